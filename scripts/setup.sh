@@ -12,18 +12,34 @@ PACKAGES=(
   xvfb xauth
 )
 # Only the test suite needs these: peers for comparison and a second decoder.
-if [ "${1:-}" = "--test" ]; then
+if [ "${1:-}" = "--test" ] || [ "${1:-}" = "--bench" ]; then
   PACKAGES+=(giflib-tools imagemagick ffmpeg python3-pil gifsicle)
+fi
+# The benchmarks also need the photographs ../shared/bench/make_inputs.sh pans over, a command
+# timer, and gifski (the npm package, installed into ~/.local/bin).
+if [ "${1:-}" = "--bench" ]; then
+  PACKAGES+=(plasma-workspace-wallpapers hyperfine nodejs)
 fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+install_gifski() {
+  [ "${1:-}" = "--bench" ] || return 0
+  command -v gifski >/dev/null 2>&1 || [ -x "$HOME/.local/bin/gifski" ] && return 0
+  # Debian's nodejs comes without npm; other builds of nodejs bring their own.
+  command -v npm >/dev/null 2>&1 || DEBIAN_FRONTEND=noninteractive ${SUDO:-} apt-get install -y -qq npm
+  npm install -g --prefix "$HOME/.local" gifski >/dev/null
+  # The package ships its binaries without linking them.
+  mkdir -p "$HOME/.local/bin"
+  ln -sf "$HOME/.local/lib/node_modules/gifski/bin/debian/gifski" "$HOME/.local/bin/gifski"
+}
+[ ${#missing[@]} -eq 0 ] && { install_gifski "${1:-}"; exit 0; }
 
 SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 echo "Installing: ${missing[*]}"
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_gifski "${1:-}"
