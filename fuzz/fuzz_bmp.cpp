@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
-    (void)framora::DecodeBmp(data, size);
+    (void)framora::DecodeBmp(data, size, framora::fuzz::limits());
   } catch (const framora::CodecError&) {
   }
   return 0;

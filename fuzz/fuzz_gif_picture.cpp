@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto picture = std::make_shared<framora::GifPicture>();
   try {
-    picture->LoadFromMemory(data, size);
+    picture->LoadFromMemory(data, size, framora::fuzz::limits());
   } catch (const framora::CodecError&) {
     return 0;
   }

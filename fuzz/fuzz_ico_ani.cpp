@@ -9,8 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   try {
-    if (data[0] & 1) (void)framora::DecodeAni(data + 1, size - 1);
-    else (void)framora::DecodeIco(data + 1, size - 1);
+    if (data[0] & 1) (void)framora::DecodeAni(data + 1, size - 1, framora::fuzz::limits());
+    else (void)framora::DecodeIco(data + 1, size - 1, framora::fuzz::limits());
   } catch (const framora::CodecError&) {
   }
   return 0;

@@ -9,6 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   framora::Picture picture;
+  picture.limits = framora::fuzz::limits();
   try {
     picture.LoadFromMemory(data, size, framora::Picture::Kind::Ole);
   } catch (const framora::CodecError&) {

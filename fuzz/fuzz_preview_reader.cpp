@@ -9,6 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   framora::GIFAnimator player;
+  player.Image().limits = framora::fuzz::limits();
   try {
     player.Image().LoadFromMemory(data, size);
   } catch (const framora::CodecError&) {

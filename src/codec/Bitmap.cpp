@@ -1,15 +1,15 @@
 #include "codec/Bitmap.h"
 
-#include <stdexcept>
+#include "codec/Error.h"
 
 namespace framora {
 
 Bitmap::Bitmap(int width, int height, int bitsPerPixel) : width_(width), height_(height), bpp_(bitsPerPixel) {
   switch (bitsPerPixel) {
   case 1: case 4: case 8: case 15: case 16: case 24: case 32: break;
-  default: throw std::invalid_argument("unsupported bits per pixel");
+  default: throw CodecError(ErrorCode::InvalidArgument, {"unsupported bits per pixel"});
   }
-  if (width < 0 || height < 0) throw std::invalid_argument("negative bitmap size");
+  if (width < 0 || height < 0) throw CodecError(ErrorCode::InvalidArgument, {"negative bitmap size"});
   data_.assign(stride() * static_cast<std::size_t>(height), 0);
 }
 

@@ -2,7 +2,6 @@
 
 #include "codec/Error.h"
 #include "codec/FileReplace.h"
-#include "codec/GifBlockScanner.h"
 #include "codec/InputFile.h"
 
 #include <bit>
@@ -18,7 +17,9 @@ constexpr std::int64_t kMaxRlePixels = std::int64_t{1} << 26;
 // Keeps a hostile header from asking for absurd sizes before the data-size check.
 constexpr std::int64_t kMaxSide = 1 << 20;
 
-[[noreturn]] void Bad(const std::string& why) { throw CodecError("Bitmap ist ungültig: " + why); }
+[[noreturn]] void Bad(const std::string& german, const std::string& english) {
+  throw CodecError(ErrorCode::BadBitmap, {Detail(german, english)});
+}
 
 std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t U32(const std::uint8_t* p) {
@@ -95,12 +96,12 @@ void DecodeRle(const std::uint8_t* p, std::size_t n, bool four, Bitmap& bmp) {
 
 } // namespace
 
-Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size) {
-  if (size < 14 + 12) Bad("Datei zu kurz");
-  if (data[0] != 'B' || data[1] != 'M') Bad("keine BMP-Signatur");
+Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size, const Limits& limits) {
+  if (size < 14 + 12) Bad("Datei zu kurz", "file too short");
+  if (data[0] != 'B' || data[1] != 'M') Bad("keine BMP-Signatur", "no BMP signature");
   const std::uint32_t offBits = U32(data + 10);
   const std::uint32_t hdrSize = U32(data + 14);
-  if (hdrSize < 12 || hdrSize > size - 14) Bad("ungültiger Informationsblock");
+  if (hdrSize < 12 || hdrSize > size - 14) Bad("ungültiger Informationsblock", "invalid information header");
   const std::uint8_t* h = data + 14;
 
   std::int64_t width = 0, height = 0;
@@ -108,7 +109,7 @@ Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size) {
   std::uint32_t compression = kBiRgb, clrUsed = 0;
   bool core = hdrSize < 40;
   if (core) {
-    if (hdrSize != 12) Bad("ungültiger Informationsblock");
+    if (hdrSize != 12) Bad("ungültiger Informationsblock", "invalid information header");
     width = U16(h + 4);
     height = U16(h + 6);
     bpp = U16(h + 10);
@@ -121,29 +122,31 @@ Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size) {
   }
   const bool topDown = height < 0;
   if (topDown) height = -height;
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) Bad("ungültige Bildgröße");
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) Bad("ungültige Bildgröße", "invalid picture size");
   // The pixel limit of the other readers, before anything is allocated for the pixels.
-  if (static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > gif::limits.maxFramePixels)
-    Bad("zu groß (" + std::to_string(width) + " x " + std::to_string(height) + " Pixel)");
+  if (!limits.frameFits(static_cast<std::size_t>(width), static_cast<std::size_t>(height))) {
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    Bad("zu groß (" + size + " Pixel)", "too large (" + size + " pixels)");
+  }
 
   std::size_t afterHeader = 14 + hdrSize;
   std::uint32_t masks[3] = {0, 0, 0};
   if (compression == kBiBitfields || compression == kBiAlphaBitfields) {
-    if (bpp != 16 && bpp != 32) Bad("BI_BITFIELDS bei " + std::to_string(bpp) + " Bit");
+    if (bpp != 16 && bpp != 32) Bad("BI_BITFIELDS bei " + std::to_string(bpp) + " Bit", "BI_BITFIELDS at " + std::to_string(bpp) + " bits");
     if (hdrSize >= 52) {
       for (int i = 0; i < 3; ++i) masks[i] = U32(h + 40 + 4 * i);
     } else {
       const std::size_t n = compression == kBiAlphaBitfields ? 16 : 12;
-      if (afterHeader + n > size) Bad("Datei zu kurz");
+      if (afterHeader + n > size) Bad("Datei zu kurz", "file too short");
       for (int i = 0; i < 3; ++i) masks[i] = U32(data + afterHeader + 4 * i);
       afterHeader += n;
     }
   } else if (compression == kBiRle8 || compression == kBiRle4) {
-    if (bpp != (compression == kBiRle8 ? 8 : 4)) Bad("Lauflängenkodierung bei " + std::to_string(bpp) + " Bit");
-    if (topDown) Bad("Lauflängenkodierung mit umgekehrter Zeilenfolge");
-    if (width * height > kMaxRlePixels) Bad("ungültige Bildgröße");
+    if (bpp != (compression == kBiRle8 ? 8 : 4)) Bad("Lauflängenkodierung bei " + std::to_string(bpp) + " Bit", "run-length encoding at " + std::to_string(bpp) + " bits");
+    if (topDown) Bad("Lauflängenkodierung mit umgekehrter Zeilenfolge", "run-length encoding with top-down rows");
+    if (width * height > kMaxRlePixels) Bad("ungültige Bildgröße", "invalid picture size");
   } else if (compression != kBiRgb) {
-    Bad("nicht unterstützte Kompression " + std::to_string(compression));
+    Bad("nicht unterstützte Kompression " + std::to_string(compression), "unsupported compression " + std::to_string(compression));
   } else if (bpp == 16) {
     masks[0] = 0x7C00; masks[1] = 0x03E0; masks[2] = 0x001F;
   } else if (bpp == 24 || bpp == 32) {
@@ -154,7 +157,7 @@ Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size) {
   switch (bpp) {
   case 1: case 4: case 8: case 24: case 32: break;
   case 16: outBpp = (masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F) ? 15 : 16; break;
-  default: Bad("nicht unterstützte Farbtiefe " + std::to_string(bpp));
+  default: Bad("nicht unterstützte Farbtiefe " + std::to_string(bpp), "unsupported colour depth " + std::to_string(bpp));
   }
 
   auto ReadPalette = [&](Bitmap& bmp) {
@@ -165,7 +168,7 @@ Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size) {
     // A table cut short by the pixel data or the file end keeps what is there.
     std::size_t end = size;
     if (offBits > afterHeader && offBits <= size) end = offBits;
-    if (afterHeader > end) Bad("Datei zu kurz");
+    if (afterHeader > end) Bad("Datei zu kurz", "file too short");
     const std::size_t fits = (end - afterHeader) / entry;
     if (count > fits) count = static_cast<std::uint32_t>(fits);
     auto& pal = bmp.palette();
@@ -178,7 +181,7 @@ Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size) {
 
   const bool rle = compression == kBiRle8 || compression == kBiRle4;
   if (rle) {
-    if (offBits < afterHeader || offBits > size) Bad("ungültiger Datenversatz");
+    if (offBits < afterHeader || offBits > size) Bad("ungültiger Datenversatz", "invalid data offset");
     Bitmap bmp(static_cast<int>(width), static_cast<int>(height), bpp);
     ReadPalette(bmp);
     DecodeRle(data + offBits, size - offBits, compression == kBiRle4, bmp);
@@ -188,10 +191,10 @@ Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size) {
   // The pixel data must be in the file before anything is allocated for it.
   const std::size_t rowBytes = (static_cast<std::size_t>(width) * bpp + 31) / 32 * 4;
   const std::size_t used = (static_cast<std::size_t>(width) * bpp + 7) / 8;
-  if (offBits < afterHeader || offBits > size) Bad("ungültiger Datenversatz");
+  if (offBits < afterHeader || offBits > size) Bad("ungültiger Datenversatz", "invalid data offset");
   const std::size_t avail = size - offBits;
   const std::size_t need = rowBytes * static_cast<std::size_t>(height - 1) + used;
-  if (need > avail) Bad("Bilddaten unvollständig");
+  if (need > avail) Bad("Bilddaten unvollständig", "pixel data incomplete");
 
   Bitmap bmp(static_cast<int>(width), static_cast<int>(height), outBpp);
 
@@ -235,16 +238,18 @@ Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size) {
   return bmp;
 }
 
-Bitmap LoadBmpFile(const std::string& path) {
+// No row or run of a BMP within the pixel limit takes more than 4 bytes per pixel.
+std::size_t MaxBmpFileBytes(const Limits& limits) { return 4 * limits.maxFramePixels + (std::size_t{1} << 20); }
+
+Bitmap LoadBmpFile(const std::string& path, const Limits& limits) {
   InputRules rules;
-  // No row or run of a BMP within the pixel limit takes more than 4 bytes per pixel.
-  rules.maxBytes = 4 * gif::limits.maxFramePixels + (std::size_t{1} << 20);
+  rules.maxBytes = MaxBmpFileBytes(limits);
   rules.headBytes = 26;
-  rules.checkHead = [](const std::uint8_t* head, std::size_t size) {
-    if (head[0] != 'B' || head[1] != 'M') DecodeBmp(head, size);
+  rules.checkHead = [&limits](const std::uint8_t* head, std::size_t size) {
+    if (head[0] != 'B' || head[1] != 'M') DecodeBmp(head, size, limits);
   };
   const std::vector<std::uint8_t> bytes = ReadInputFile(path, rules);
-  return DecodeBmp(bytes.data(), bytes.size());
+  return DecodeBmp(bytes.data(), bytes.size(), limits);
 }
 
 std::vector<std::uint8_t> EncodeBmp(const Bitmap& bmp) {
@@ -261,7 +266,7 @@ std::vector<std::uint8_t> EncodeBmp(const Bitmap& bmp) {
   const std::size_t rowBytes = (static_cast<std::size_t>(w) * bpp + 31) / 32 * 4;
   const std::size_t image = rowBytes * static_cast<std::size_t>(hgt);
   const std::size_t offBits = 14 + 40 + 4 * pal.size();
-  if (offBits + image > std::numeric_limits<std::uint32_t>::max()) throw CodecError("Bitmap ist zu groß für eine BMP-Datei");
+  if (offBits + image > std::numeric_limits<std::uint32_t>::max()) throw CodecError(ErrorCode::BmpTooLargeToWrite);
 
   std::vector<std::uint8_t> out;
   out.reserve(offBits + image);

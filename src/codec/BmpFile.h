@@ -5,6 +5,7 @@
 // Writing: palette pictures at their own depth (1, 4 or 8 bits, the palette as is),
 // every other picture as 24 bits; rows bottom-up, BI_RGB.
 #include "codec/Bitmap.h"
+#include "codec/Limits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,12 +14,14 @@
 
 namespace framora {
 
-// CodecError ("Bitmap ist ungültig: …") for anything that is not a readable BMP, also for
-// more pixels than gif::limits.maxFramePixels (found before the pixels are allocated).
-Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size);
+// CodecError BadBitmap ("Bitmap ist ungültig: …") for anything that is not a readable BMP, also
+// for more pixels than limits.maxFramePixels (found before the pixels are allocated).
+Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size, const Limits& limits = {});
 // Also CodecFileError for a file that cannot be opened, is no regular file or is larger than
 // a BMP within the pixel limit can be; a wrong signature is found before the rest is read.
-Bitmap LoadBmpFile(const std::string& path);
+Bitmap LoadBmpFile(const std::string& path, const Limits& limits = {});
+// The largest BMP file within the pixel limit.
+std::size_t MaxBmpFileBytes(const Limits& limits);
 
 std::vector<std::uint8_t> EncodeBmp(const Bitmap& bitmap);
 // Replaces the file through a temporary file beside it; the old file survives a failure.

@@ -77,7 +77,7 @@ void GIFImage::OptimizeColorMap() {
     for (int c = mapCount; c < 256; ++c)
       if (counts[c] > 0) beyond = true;
     if (beyond) {
-      Warning(gsWarning, gifmsg::ColorNotInMap);
+      Warning(gsWarning, ErrorCode::ColorNotInMap);
       const int t = oldTransparent[static_cast<std::size_t>(i)];
       for (std::uint8_t& p : f.Data())
         if (p >= mapCount && p != t) p = 0;

@@ -1,46 +1,80 @@
 #pragma once
-// Problems found by the codec carry a severity and the program's own message text.
-// Errors are thrown as CodecError; warnings go to an optional callback and are
-// otherwise dropped.
+// Problems found by the codec: one error type, CodecError, with a code. A code's text comes in
+// English (to_string) and, where the reader or writer that finds it speaks German, in German;
+// what() is the text in the language of the part that raised it (the model and the writer
+// German, the preview image and the picture loader English). Errors are thrown; warnings go to
+// an optional callback with a severity and are otherwise dropped.
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace framora {
 
 enum class Severity { gsInfo, gsWarning, gsError };
 
-class CodecError : public std::runtime_error {
-public:
-  explicit CodecError(const std::string& message) : std::runtime_error(message) {}
+enum class Language { German, English };
+
+enum class ErrorCode {
+  // The GIF model and its writer.
+  EmptyImage, ColorNotInMap, ColorMapOverflow, BadImageSize, BadPixelCoordinates, ImageEmpty,
+  UnsupportedObject, BadColorIndex, ColorIndexExtended, MultipleGraphicControl, ImageExceedsScreen,
+  BadBitmap, FrameTooLarge, FramesTooLarge, WriteFailed,
+  // The GIF readers.
+  BadSignature, PrematureEnd, UnknownExtension, BadData, AppBlockSize, UnknownBlockType, BadTrailer,
+  NoColorTable, TooLarge, UnknownVersion, UnrecognizedExtension, StreamRead, FrameTooLargeToDecode,
+  // The picture loader and its decoders.
+  UnknownFileExtension, UnrecognizedFormat, NoMetafileDecoder, InvalidPng, InvalidJpeg, InvalidTiff,
+  InvalidIcon, InvalidAnimatedCursor, InvalidPictureSize, OutOfMemory, DataTooLarge, BmpTooLargeToWrite,
+  // Files.
+  FileOpen, FileRead, FileCreate, FileWrite, NotRegularFile, FileTooLarge,
+  // A call the codec cannot carry out as asked (a size, depth or index out of range).
+  InvalidArgument,
 };
 
-// A file the codec could not read or write. what() is the sentence in the reader's or writer's
-// language; kind, path and the system's reason let the program word it in the interface language.
+// The English text of the code; "%1", "%2" ... stand where its details go.
+const char* to_string(ErrorCode code);
+
+// A detail of a message (a number, a name, a reason), in both languages when it has words.
+struct Detail {
+  Detail(std::string both) : german(both), english(std::move(both)) {}
+  Detail(const char* both) : Detail(std::string(both)) {}
+  Detail(std::string de, std::string en) : german(std::move(de)), english(std::move(en)) {}
+  std::string german, english;
+};
+
+// The message of a code with its details: each "%n" replaced by detail n; a text without
+// placeholders gets its first detail after ": ". German where the code has a German text.
+std::string MessageText(ErrorCode code, const std::vector<Detail>& details, Language language);
+
+class CodecError : public std::runtime_error {
+public:
+  explicit CodecError(ErrorCode code, std::vector<Detail> details = {}, Language language = Language::German)
+      : std::runtime_error(MessageText(code, details, language)), code_(code), details_(std::move(details)) {}
+  CodecError(ErrorCode code, Language language) : CodecError(code, {}, language) {}
+  ErrorCode code() const { return code_; }
+  // The message in the given language (what() is the one in the raiser's language).
+  std::string text(Language language) const { return MessageText(code_, details_, language); }
+
+private:
+  ErrorCode code_;
+  std::vector<Detail> details_;
+};
+
+// A file the codec could not read or write: one of the File* codes (and TooLarge for a file
+// larger than any picture its reader accepts), naming the file and followed by the system's reason.
 class CodecFileError : public CodecError {
 public:
-  enum class Kind {
-    Open,       // cannot open it for reading
-    Read,       // opened, but reading failed
-    Create,     // cannot create it (or its temporary file)
-    Write,      // cannot write or replace it
-    NotRegular, // a folder, device or pipe where a file belongs
-    TooLarge,   // larger than any picture its reader accepts
-  };
-  CodecFileError(Kind kind, std::string path, std::string reason, bool english = false)
-      : CodecError(Sentence(kind, path, reason, english)), kind_(kind), path_(std::move(path)),
-        reason_(std::move(reason)) {}
-  Kind kind() const { return kind_; }
+  CodecFileError(ErrorCode code, std::string path, std::string reason, Language language = Language::German)
+      : CodecError(code, {Detail(path), Detail(reason.empty() ? std::string() : ' ' + reason)}, language),
+        path_(std::move(path)), reason_(std::move(reason)) {}
   const std::string& path() const { return path_; }
   // The system's error text (strerror), empty when the codec itself refused the file.
   const std::string& reason() const { return reason_; }
-  // A sentence naming the file, in English or German, followed by the system's reason.
-  std::string text(bool english) const { return Sentence(kind_, path_, reason_, english); }
-  static std::string Sentence(Kind kind, const std::string& path, const std::string& reason, bool english);
 
 private:
-  Kind kind_;
   std::string path_;
   std::string reason_;
 };

@@ -18,12 +18,11 @@ namespace framora {
 
 namespace {
 
-using Kind = CodecFileError::Kind;
 
 std::string ErrnoText(int error = errno) { return std::strerror(error); }
 
-[[noreturn]] void Fail(Kind kind, const std::string& path, const std::string& why) {
-  throw CodecFileError(kind, path, why);
+[[noreturn]] void Fail(ErrorCode code, const std::string& path, const std::string& why) {
+  throw CodecFileError(code, path, why);
 }
 
 std::string DirOf(const std::string& p) {
@@ -110,10 +109,10 @@ bool WriteUnnamed(const std::string& path, const std::string& target, const std:
     }
   } closer{fd};
   if (existing) ::fchmod(fd, existing->st_mode & 07777);
-  if (!WriteAll(fd, bytes.data(), bytes.size())) Fail(Kind::Write, path, ErrnoText());
+  if (!WriteAll(fd, bytes.data(), bytes.size())) Fail(ErrorCode::FileWrite, path, ErrnoText());
   // Only an existing file can be lost by a crash between rename and write-back; new files
   // (hundreds of frame files when splitting) skip the costly flush.
-  if (existing && ::fsync(fd) != 0) Fail(Kind::Write, path, ErrnoText());
+  if (existing && ::fsync(fd) != 0) Fail(ErrorCode::FileWrite, path, ErrnoText());
 
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
@@ -131,7 +130,7 @@ bool WriteUnnamed(const std::string& path, const std::string& target, const std:
   closer.fd = -1;
   if (!renamed || !closed) {
     ::unlink(name.c_str());
-    Fail(Kind::Write, path, ErrnoText(!renamed ? renameError : closeError));
+    Fail(ErrorCode::FileWrite, path, ErrnoText(!renamed ? renameError : closeError));
   }
   return true;
 #else
@@ -150,7 +149,7 @@ void WriteNamed(const std::string& path, const std::string& target, const std::v
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) Fail(Kind::Create, path, ErrnoText());
+  if (fd < 0) Fail(ErrorCode::FileCreate, path, ErrnoText());
   if (existing) ::fchmod(fd, existing->st_mode & 07777);
 
   bool ok = WriteAll(fd, bytes.data(), bytes.size());
@@ -169,7 +168,7 @@ void WriteNamed(const std::string& path, const std::string& target, const std::v
   }
   if (!ok) {
     ::unlink(tmp.c_str());
-    Fail(Kind::Write, path, why);
+    Fail(ErrorCode::FileWrite, path, why);
   }
 }
 
@@ -177,12 +176,12 @@ void WriteNamed(const std::string& path, const std::string& target, const std::v
 
 void WriteFileReplacing(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::string target;
-  if (!FinalTarget(path, target)) Fail(Kind::Write, path, ErrnoText());
+  if (!FinalTarget(path, target)) Fail(ErrorCode::FileWrite, path, ErrnoText());
   struct stat st {};
   const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) Fail(Kind::NotRegular, path, {});
+  if (exists && !S_ISREG(st.st_mode)) Fail(ErrorCode::NotRegularFile, path, {});
   // The rename needs only the folder's permission; the file's own must be asked for.
-  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) Fail(Kind::Write, path, ErrnoText());
+  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) Fail(ErrorCode::FileWrite, path, ErrnoText());
   const std::string dir = DirOf(target);
   RemoveStaleTemporaries(dir, BaseOf(target));
   if (!WriteUnnamed(path, target, dir, bytes, exists ? &st : nullptr)) WriteNamed(path, target, bytes, exists ? &st : nullptr);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <numeric>
-#include <stdexcept>
 
 namespace framora {
 
@@ -19,14 +18,14 @@ int GIFColorMap::BitsPerPixel() const {
 }
 
 int GIFColorMap::Add(Rgb color) {
-  if (Count() >= kMaxColors) throw GIFException(gifmsg::ColorMapOverflow);
+  if (Count() >= kMaxColors) throw CodecError(ErrorCode::ColorMapOverflow);
   colors_.push_back(color);
   optimized_ = false;
   return Count() - 1;
 }
 
 void GIFColorMap::Delete(int index) {
-  if (index < 0 || index >= Count()) throw GIFException(gifmsg::BadColorIndex);
+  if (index < 0 || index >= Count()) throw CodecError(ErrorCode::BadColorIndex);
   colors_.erase(colors_.begin() + index);
   optimized_ = false;
 }
@@ -37,7 +36,7 @@ void GIFColorMap::Clear() {
 }
 
 void GIFColorMap::Assign(std::vector<Rgb> colors) {
-  if (colors.size() > static_cast<std::size_t>(kMaxColors)) throw GIFException(gifmsg::ColorMapOverflow);
+  if (colors.size() > static_cast<std::size_t>(kMaxColors)) throw CodecError(ErrorCode::ColorMapOverflow);
   colors_ = std::move(colors);
   optimized_ = false;
 }
@@ -66,14 +65,14 @@ GIFExtension& GIFExtensionList::Add(std::unique_ptr<GIFExtension> extension) {
       frame_->gce_ = gce;
     } else {
       // Kept and written, but not the frame's block.
-      frame_->Image().Warning(gsWarning, gifmsg::MultipleGCE);
+      frame_->Image().Warning(gsWarning, ErrorCode::MultipleGraphicControl);
     }
   }
   return added;
 }
 
 void GIFExtensionList::Delete(int index) {
-  if (index < 0 || index >= Count()) throw std::out_of_range("extension index");
+  if (index < 0 || index >= Count()) throw CodecError(ErrorCode::InvalidArgument, {"extension index"});
   const bool wasLinked = items_[static_cast<std::size_t>(index)].get() == frame_->gce_;
   items_.erase(items_.begin() + index);
   if (wasLinked) {
@@ -121,14 +120,14 @@ void GIFGraphicControlExtension::SetTransparentColorIndex(int index) {
   GIFColorMap& map = Frame().ActiveColorMap();
   const int m = map.Count();
   if (index < 0 || index > 255) {
-    Frame().Image().Warning(gsWarning, gifmsg::BadColorIndex);
+    Frame().Image().Warning(gsWarning, ErrorCode::BadColorIndex);
     index = 0;
   } else if (m > 0 && index >= m) {
     if (index == m && m < GIFColorMap::kMaxColors) {
       map.Add(Rgb{});
-      Frame().Image().Warning(gsWarning, gifmsg::ColorIndexExtended);
+      Frame().Image().Warning(gsWarning, ErrorCode::ColorIndexExtended);
     } else {
-      Frame().Image().Warning(gsWarning, gifmsg::BadColorIndex);
+      Frame().Image().Warning(gsWarning, ErrorCode::BadColorIndex);
       index = 0;
     }
   }
@@ -137,7 +136,7 @@ void GIFGraphicControlExtension::SetTransparentColorIndex(int index) {
 
 Rgb GIFGraphicControlExtension::TransparentColor() const {
   const GIFColorMap& map = Frame().ActiveColorMap();
-  if (rec_.TransparentColorIndex >= map.Count()) Frame().Image().Warning(gsError, gifmsg::BadColorIndex);
+  if (rec_.TransparentColorIndex >= map.Count()) Frame().Image().Warning(gsError, ErrorCode::BadColorIndex);
   return map.Colors(rec_.TransparentColorIndex);
 }
 
@@ -145,7 +144,7 @@ void GIFGraphicControlExtension::SetTransparentColor(Rgb color) {
   GIFColorMap& map = Frame().ActiveColorMap();
   int index = map.Optimized() ? map.IndexOf(color) : map.LastIndexOf(color);
   if (index < 0) {
-    if (map.Count() >= GIFColorMap::kMaxColors) Frame().Image().Warning(gsError, gifmsg::ColorMapOverflow);
+    if (map.Count() >= GIFColorMap::kMaxColors) Frame().Image().Warning(gsError, ErrorCode::ColorMapOverflow);
     index = map.Add(color);
   }
   rec_.TransparentColorIndex = static_cast<std::uint8_t>(index);
@@ -206,24 +205,24 @@ GIFFrame& GIFFrame::Create(GIFImage& image) {
 }
 
 void GIFFrame::SetPixelData(int width, int height, std::vector<std::uint8_t> data) {
-  if (width < 0 || height < 0 || width > 65535 || height > 65535) throw std::invalid_argument("frame size");
+  if (width < 0 || height < 0 || width > 65535 || height > 65535) throw CodecError(ErrorCode::InvalidArgument, {"frame size"});
   if (data.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
-    throw std::invalid_argument("pixel data does not match the frame size");
+    throw CodecError(ErrorCode::InvalidArgument, {"pixel data does not match the frame size"});
   descriptor_.Width = static_cast<std::uint16_t>(width);
   descriptor_.Height = static_cast<std::uint16_t>(height);
   data_ = std::move(data);
 }
 
 void GIFFrame::SetSize(int width, int height, std::uint8_t fill) {
-  if (width < 0 || height < 0 || width > 65535 || height > 65535) throw std::invalid_argument("frame size");
+  if (width < 0 || height < 0 || width > 65535 || height > 65535) throw CodecError(ErrorCode::InvalidArgument, {"frame size"});
   SetPixelData(width, height,
                std::vector<std::uint8_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill));
 }
 
 int GIFFrame::Pixels(int x, int y) const {
   if (Empty() || data_.size() < static_cast<std::size_t>(Width()) * static_cast<std::size_t>(Height()))
-    Image().Warning(gsError, gifmsg::ImageEmpty);
-  if (x < 0 || y < 0 || x >= Width() || y >= Height()) Image().Warning(gsError, gifmsg::BadPixelCoordinates);
+    Image().Warning(gsError, ErrorCode::ImageEmpty);
+  if (x < 0 || y < 0 || x >= Width() || y >= Height()) Image().Warning(gsError, ErrorCode::BadPixelCoordinates);
   return data_[static_cast<std::size_t>(y) * static_cast<std::size_t>(Width()) + static_cast<std::size_t>(x)];
 }
 
@@ -262,7 +261,7 @@ void GIFFrame::Assign(const GIFFrame& source) {
 }
 
 void GIFImageList::Delete(int index) {
-  if (index < 0 || index >= Count()) throw std::out_of_range("frame index");
+  if (index < 0 || index >= Count()) throw CodecError(ErrorCode::InvalidArgument, {"frame index"});
   items_.erase(items_.begin() + index);
 }
 
@@ -270,8 +269,6 @@ void GIFImageList::Delete(int index) {
 // Preparing a bitmap
 
 namespace {
-
-std::string SizeText(std::size_t pixels) { return std::to_string(pixels) + " Pixel"; }
 
 // Sorts the map by decreasing use (ties keep their order), drops unused entries and remaps.
 void OptimizeSingleMap(std::vector<Rgb>& colors, std::vector<std::uint8_t>& pixels) {
@@ -293,17 +290,15 @@ void OptimizeSingleMap(std::vector<Rgb>& colors, std::vector<std::uint8_t>& pixe
 
 } // namespace
 
-std::string FrameSizeRefusal(int width, int height) {
-  const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  if (pixels <= gif::limits.maxFramePixels) return {};
-  return std::string(gifmsg::TooLarge) + ": " + std::to_string(width) + " x " + std::to_string(height) +
-         " Pixel, höchstens " + SizeText(gif::limits.maxFramePixels);
+void CheckFrameSize(int width, int height, const Limits& limits) {
+  if (limits.frameFits(static_cast<std::size_t>(width), static_cast<std::size_t>(height))) return;
+  throw CodecError(ErrorCode::FrameTooLarge,
+                   {std::to_string(width), std::to_string(height), std::to_string(limits.maxFramePixels)});
 }
 
-std::string TotalSizeRefusal(std::size_t pixels) {
-  if (pixels <= gif::limits.maxTotalPixels) return {};
-  return std::string(gifmsg::TooLarge) + ": alle Einzelbilder zusammen " + SizeText(pixels) + ", höchstens " +
-         SizeText(gif::limits.maxTotalPixels);
+void CheckTotalSize(std::size_t pixels, const Limits& limits) {
+  if (pixels <= limits.maxTotalPixels) return;
+  throw CodecError(ErrorCode::FramesTooLarge, {std::to_string(pixels), std::to_string(limits.maxTotalPixels)});
 }
 
 std::size_t GIFImage::PixelCount() const {
@@ -312,11 +307,10 @@ std::size_t GIFImage::PixelCount() const {
   return n;
 }
 
-PreparedFrame PrepareFrame(const Bitmap& bitmap, const ReductionSettings& settings) {
-  if (bitmap.width() > 65535 || bitmap.height() > 65535) throw GIFException(gifmsg::BadImageSize);
+PreparedFrame PrepareFrame(const Bitmap& bitmap, const ReductionSettings& settings, const Limits& limits) {
+  if (bitmap.width() > 65535 || bitmap.height() > 65535) throw CodecError(ErrorCode::BadImageSize);
   // Said before minutes of colour reduction rather than after.
-  if (const std::string refusal = FrameSizeRefusal(bitmap.width(), bitmap.height()); !refusal.empty())
-    throw GIFException(refusal);
+  CheckFrameSize(bitmap.width(), bitmap.height(), limits);
   PreparedFrame f;
   f.Width = bitmap.width();
   f.Height = bitmap.height();
@@ -334,7 +328,7 @@ PreparedFrame PrepareFrame(const Bitmap& bitmap, const ReductionSettings& settin
           p = 0;
           replaced = true;
         }
-      if (replaced) f.Warnings.emplace_back(gsWarning, gifmsg::BadBitmap);
+      if (replaced) f.Warnings.emplace_back(gsWarning, ErrorCode::BadBitmap);
     }
     if (bitmap.transparent) {
       for (int i = static_cast<int>(f.Colors.size()) - 1; i >= 0; --i)
@@ -387,9 +381,13 @@ PreparedFrame PrepareFrame(const Bitmap& bitmap, const ReductionSettings& settin
 GIFImage::GIFImage() = default;
 GIFImage::~GIFImage() = default;
 
-void GIFImage::Warning(Severity severity, const std::string& message) const {
-  if (OnWarning) OnWarning(severity, message);
-  if (severity == gsError) throw GIFException(message);
+void GIFImage::Warning(Severity severity, ErrorCode code, std::vector<Detail> details) const {
+  Report(severity, CodecError(code, std::move(details)));
+}
+
+void GIFImage::Report(Severity severity, const CodecError& problem) const {
+  if (OnWarning) OnWarning(severity, problem.what());
+  if (severity == gsError) throw problem;
 }
 
 void GIFImage::SetWidth(int value) {
@@ -417,7 +415,7 @@ void GIFImage::GrowScreenFor(const GIFFrame& frame) {
     warn = warn || d.ScreenHeight != 0;
     d.ScreenHeight = static_cast<std::uint16_t>(bottom);
   }
-  if (warn) Warning(gsWarning, gifmsg::ImageExceedsScreen);
+  if (warn) Warning(gsWarning, ErrorCode::ImageExceedsScreen);
 }
 
 int GIFImage::BitsPerPixel() const {
@@ -426,19 +424,22 @@ int GIFImage::BitsPerPixel() const {
   return b;
 }
 
-GIFFrame& GIFImage::Add(const Bitmap& bitmap) { return Add(PrepareFrame(bitmap, Reduction())); }
+GIFFrame& GIFImage::Add(const Bitmap& bitmap) { return Add(PrepareFrame(bitmap, Reduction(), limits)); }
 
 GIFFrame& GIFImage::Add(const PreparedFrame& prepared) {
-  for (const std::string& refusal :
-       {FrameSizeRefusal(prepared.Width, prepared.Height), TotalSizeRefusal(PixelCount() + prepared.Pixels.size())})
-    if (!refusal.empty()) Warning(gsError, refusal);
+  try {
+    CheckFrameSize(prepared.Width, prepared.Height, limits);
+    CheckTotalSize(PixelCount() + prepared.Pixels.size(), limits);
+  } catch (const CodecError& refusal) {
+    Report(gsError, refusal);
+  }
   const LogicalScreenDescriptor before = header_.Descriptor();
   GIFFrame& frame = GIFFrame::Create(*this);
   try {
     frame.SetPixelData(prepared.Width, prepared.Height, prepared.Pixels);
     frame.ColorMap().Assign(prepared.Colors);
     frame.ColorMap().SetOptimized(prepared.Optimized);
-    for (const auto& [severity, message] : prepared.Warnings) Warning(severity, message);
+    for (const auto& [severity, code] : prepared.Warnings) Warning(severity, code);
     GrowScreenFor(frame);
     if (prepared.TransparentIndex) {
       GIFGraphicControlExtension& gce = GIFGraphicControlExtension::Create(frame);
@@ -469,7 +470,7 @@ GIFFrame& GIFImage::Add(const GIFFrame& source) {
 
 GIFFrame& GIFImage::Add(const GIFImage& source) {
   const int n = source.Images().Count();
-  if (n == 0) throw GIFException(gifmsg::ImageEmpty);
+  if (n == 0) throw CodecError(ErrorCode::ImageEmpty);
   GIFFrame* last = nullptr;
   for (int i = 0; i < n; ++i) last = &Add(source.Images().Frames(i));
   return *last;
@@ -482,7 +483,7 @@ void GIFImage::Clear() {
 }
 
 void GIFImage::Assign(const Bitmap& bitmap) {
-  PreparedFrame prepared = PrepareFrame(bitmap, Reduction());
+  PreparedFrame prepared = PrepareFrame(bitmap, Reduction(), limits);
   Clear();
   Add(prepared);
 }
@@ -497,6 +498,7 @@ void GIFImage::Assign(const GIFImage& source) {
   ColorReduction = source.ColorReduction;
   ReductionBits = source.ReductionBits;
   DitherMode = source.DitherMode;
+  limits = source.limits;
   for (const auto& src : source.images_) {
     GIFFrame& f = GIFFrame::Create(*this);
     f.descriptor_ = src->descriptor_;

@@ -9,6 +9,7 @@
 #include "codec/Bitmap.h"
 #include "codec/ColorReduction.h"
 #include "codec/Error.h"
+#include "codec/Limits.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -20,29 +21,9 @@
 
 namespace framora {
 
-using GIFException = CodecError;
-using GIFSeverity = Severity;
-using GIFColor = Rgb;
 inline constexpr Severity gsInfo = Severity::gsInfo;
 inline constexpr Severity gsWarning = Severity::gsWarning;
 inline constexpr Severity gsError = Severity::gsError;
-
-// The model's messages (German whatever the interface language).
-namespace gifmsg {
-inline constexpr const char* EmptyImage = "Leeres GIF kann nicht gespeichert werden";
-inline constexpr const char* ColorNotInMap = "Farbe nicht in der Farbtabelle";
-inline constexpr const char* ColorMapOverflow = "Farbtabellenüberlauf";
-inline constexpr const char* BadImageSize = "Ungültige Bildgröße";
-inline constexpr const char* BadPixelCoordinates = "Ungültige Pixel-Koordinaten";
-inline constexpr const char* ImageEmpty = "Bild ist leer";
-inline constexpr const char* UnsupportedObject = "Objekttyp für Operation nicht unterstützt";
-inline constexpr const char* BadColorIndex = "Ungültiger Farbindex";
-inline constexpr const char* ColorIndexExtended = "Ungültiger Farbindex - Farbzuordnung erweitert";
-inline constexpr const char* MultipleGCE = "Frame enthält mehrere Blöcke mit grafischen Steuerelementerweiterungen";
-inline constexpr const char* ImageExceedsScreen = "Bild überschreitet logische Bildschirmgröße";
-inline constexpr const char* BadBitmap = "Bitmap ist ungültig";
-inline constexpr const char* TooLarge = "Bild ist zu groß";  // beyond what the readers take (gif::limits)
-} // namespace gifmsg
 
 class GIFImage;
 class GIFFrame;
@@ -65,7 +46,7 @@ public:
   bool Optimized() const { return optimized_; }
   void SetOptimized(bool value) { optimized_ = value; }
 
-  // Appends one colour and returns its index; "Farbtabellenüberlauf" on a full map.
+  // Appends one colour and returns its index; ColorMapOverflow on a full map.
   int Add(Rgb color);
   void Delete(int index);
   void Clear();
@@ -320,7 +301,7 @@ public:
   void SetLeft(int v) { descriptor_.Left = static_cast<std::uint16_t>(v); }
   void SetTop(int v) { descriptor_.Top = static_cast<std::uint16_t>(v); }
   // Sets the size and the pixel data together (Width × Height indices, rows from the top).
-  // Throws std::invalid_argument when the sizes disagree or are beyond 65535.
+  // InvalidArgument when the sizes disagree or are beyond 65535.
   void SetPixelData(int width, int height, std::vector<std::uint8_t> data);
   // Sets the descriptor size and makes the pixel data Width × Height bytes of `fill`.
   void SetSize(int width, int height, std::uint8_t fill = 0);
@@ -393,17 +374,17 @@ struct PreparedFrame {
   std::vector<Rgb> Colors;
   bool Optimized = false;                        // the local map's flag
   std::optional<std::uint8_t> TransparentIndex;  // a graphic control block with this index is made
-  std::vector<std::pair<Severity, std::string>> Warnings; // reported when added
+  std::vector<std::pair<Severity, ErrorCode>> Warnings; // reported when added
 };
 
-// "Ungültige Bildgröße" for a side beyond 65535, "Bild ist zu groß: …" for more pixels than
-// the readers take (gif::limits.maxFramePixels), both before any reduction.
-PreparedFrame PrepareFrame(const Bitmap& bitmap, const ReductionSettings& settings = {});
+// BadImageSize for a side beyond 65535, FrameTooLarge for more pixels than the readers take
+// (limits.maxFramePixels), both before any reduction.
+PreparedFrame PrepareFrame(const Bitmap& bitmap, const ReductionSettings& settings = {}, const Limits& limits = {});
 
-// "Bild ist zu groß: …" for a frame, or all frames of an image together, beyond gif::limits;
-// empty within them.
-std::string FrameSizeRefusal(int width, int height);
-std::string TotalSizeRefusal(std::size_t pixels);
+// Throws FrameTooLarge for a frame, FramesTooLarge for all frames of an image together,
+// beyond the limits.
+void CheckFrameSize(int width, int height, const Limits& limits);
+void CheckTotalSize(std::size_t pixels, const Limits& limits);
 
 // ---------------------------------------------------------------------------------------
 // The image
@@ -441,14 +422,19 @@ public:
   TDitherMode DitherMode = dmFloydSteinberg;
   ReductionSettings Reduction() const { return {ColorReduction, DitherMode, ReductionBits, {}}; }
 
-  // Receives every problem; without it, warnings are dropped. Errors are thrown in any case
-  // (after the callback has seen them).
+  // The bounds of what its readers take and its writer writes.
+  framora::Limits limits;
+
+  // Receives every problem (German text); without it, warnings are dropped. Errors are thrown
+  // in any case (after the callback has seen them).
   WarningCallback OnWarning;
-  void Warning(Severity severity, const std::string& message) const;
+  void Warning(Severity severity, ErrorCode code, std::vector<Detail> details = {}) const;
+  // The same for a problem raised elsewhere (a reader's or the encoder's error keeps its code).
+  void Report(Severity severity, const CodecError& problem) const;
 
   // Adding frames. Each returns the new frame (the last one for an image source). A failure
   // leaves the image as it was. A frame that would take the image's pixels beyond what the
-  // readers take (gif::limits.maxTotalPixels) is refused with "Bild ist zu groß: …".
+  // readers take (limits.maxTotalPixels) is refused with FramesTooLarge.
   GIFFrame& Add(const Bitmap& bitmap);
   GIFFrame& Add(const PreparedFrame& prepared);
   GIFFrame& Add(const GIFImage& source);
@@ -463,7 +449,7 @@ public:
   void OptimizeColorMap();
 
   // Writes the GIF file; SaveToFile replaces the file only when writing succeeded. An image
-  // its own readers would refuse (gif::limits) is not written ("Bild ist zu groß: …").
+  // its own readers would refuse (limits) is not written (FrameTooLarge, FramesTooLarge).
   void SaveToFile(const std::string& fileName);
   void SaveToStream(std::ostream& stream);
   std::vector<std::uint8_t> SaveToBytes();

@@ -158,15 +158,30 @@ std::size_t maxLzwOutput(std::size_t dataBytes, int minCodeSize) {
   return n * longest;
 }
 
-void deinterlace(const std::uint8_t* src, std::uint8_t* dst, int width, int height) {
+namespace {
+// Calls row(y) for the rows of an interlaced image in the order they are stored.
+template <class Row> void forEachInterlacedRow(int height, Row row) {
   static constexpr int kStart[4] = {0, 4, 2, 1};
   static constexpr int kStep[4] = {8, 8, 4, 2};
-  const std::size_t w = static_cast<std::size_t>(width);
   for (int pass = 0; pass < 4; ++pass)
-    for (int y = kStart[pass]; y < height; y += kStep[pass]) {
-      std::memcpy(dst + w * static_cast<std::size_t>(y), src, w);
-      src += w;
-    }
+    for (int y = kStart[pass]; y < height; y += kStep[pass]) row(static_cast<std::size_t>(y));
+}
+} // namespace
+
+void deinterlace(const std::uint8_t* src, std::uint8_t* dst, int width, int height) {
+  const std::size_t w = static_cast<std::size_t>(width);
+  forEachInterlacedRow(height, [&](std::size_t y) {
+    std::memcpy(dst + w * y, src, w);
+    src += w;
+  });
+}
+
+void interlace(const std::uint8_t* src, std::uint8_t* dst, int width, int height) {
+  const std::size_t w = static_cast<std::size_t>(width);
+  forEachInterlacedRow(height, [&](std::size_t y) {
+    std::memcpy(dst, src + w * y, w);
+    dst += w;
+  });
 }
 
 } // namespace framora::gif

@@ -4,6 +4,7 @@
 // policy: what they accept, what they keep and how they word their messages.
 // Every read returns false when the data ends first; nothing here trusts a length.
 #include "codec/Bitmap.h"
+#include "codec/Limits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,21 +13,6 @@
 
 namespace framora::gif {
 
-// Hostile headers may claim 65535 x 65535 pixels per frame and thousands of frames with
-// hardly any data. These caps keep every reader's memory bounded; a legitimate animation
-// stays far below them. (Fuzz targets lower them to keep each run quick.)
-struct Limits {
-  std::size_t maxFramePixels = std::size_t{1} << 26;   // one raster or composed canvas: 64 Mi pixels
-  // Pixels that no image data can reach (a frame larger than its data could ever fill) are
-  // counted over one read; this is what a header full of empty frames would cost.
-  std::size_t maxFillPixels = std::size_t{1} << 26;
-  std::size_t maxTotalPixels = std::size_t{1} << 30;   // all frames of one read, data or not
-  std::size_t maxCachedPixels = std::size_t{1} << 28;  // decoded frames the preview image keeps
-  // A GIF file larger than this holds more than maxTotalPixels could use: LZW spends at most
-  // 12 bits per pixel, which leaves half a byte per pixel for tables, blocks and lengths.
-  std::size_t maxFileBytes() const { return 2 * maxTotalPixels; }
-};
-inline Limits limits;
 
 inline constexpr std::uint8_t kExtensionIntroducer = 0x21;
 inline constexpr std::uint8_t kImageSeparator = 0x2C;
@@ -106,7 +92,10 @@ private:
 // The most pixels LZW data of the given size can produce with the given minimum code size.
 std::size_t maxLzwOutput(std::size_t dataBytes, int minCodeSize);
 
-// De-interlaces rows of a GIF image decoded in transmission order into plain row order.
+// Rows of an interlaced image go out every 8th from 0, every 8th from 4, every 4th from 2,
+// every 2nd from 1. deinterlace puts rows decoded in that order into plain row order,
+// interlace does the reverse for writing.
 void deinterlace(const std::uint8_t* src, std::uint8_t* dst, int width, int height);
+void interlace(const std::uint8_t* src, std::uint8_t* dst, int width, int height);
 
 } // namespace framora::gif

@@ -72,11 +72,13 @@ void buildModel(GIFImage& image, gif::RawImage& raw) {
   }
 }
 
-InputRules gifInput() {
+InputRules gifInput(const Limits& limits) {
   InputRules rules;
-  rules.maxBytes = gif::limits.maxFileBytes();
+  rules.maxBytes = limits.maxFileBytes();
   rules.headBytes = gif::kSignatureBytes;
-  rules.checkHead = [](const std::uint8_t* head, std::size_t size) { gif::CheckSignature(head, size, gif::kGerman); };
+  rules.checkHead = [](const std::uint8_t* head, std::size_t size) {
+    gif::CheckSignature(head, size, Language::German);
+  };
   return rules;
 }
 
@@ -84,15 +86,15 @@ InputRules gifInput() {
 std::size_t parseInto(GIFImage& image, const std::vector<std::uint8_t>& bytes) {
   image.Clear();
   gif::RawImage raw;
-  gif::GifStructureReader reader(gif::kGerman, [&image](Severity s, const std::string& m) {
-    if (s != gsError) image.Warning(s, m);
+  gif::GifStructureReader reader({Language::German, image.limits}, [&image](Severity s, const std::string& m) {
+    if (s != gsError && image.OnWarning) image.OnWarning(s, m);
   });
   try {
     reader.read(bytes.data(), bytes.size(), raw);
   } catch (const CodecError& e) {
     buildModel(image, raw);
-    image.Warning(gsError, e.what());
-    throw;  // in case the warning path did not throw
+    image.Report(gsError, e);
+    throw;
   }
   buildModel(image, raw);
   return raw.consumed;
@@ -103,13 +105,13 @@ std::size_t parseInto(GIFImage& image, const std::vector<std::uint8_t>& bytes) {
 void GIFImage::LoadFromFile(const std::string& fileName) {
   std::vector<std::uint8_t> bytes;
   try {
-    bytes = ReadInputFile(fileName, gifInput());
+    bytes = ReadInputFile(fileName, gifInput(limits));
   } catch (const CodecFileError& e) {
     if (OnWarning) OnWarning(gsError, e.what());
     throw;  // the content stays
   } catch (const CodecError& e) {
     Clear();
-    Warning(gsError, e.what());
+    Report(gsError, e);
     throw;
   }
   parseInto(*this, bytes);
@@ -123,11 +125,11 @@ void GIFImage::LoadFromStream(std::istream& stream) {
   };
   std::vector<std::uint8_t> bytes;
   try {
-    bytes = ReadInputStream(stream, gifInput());
+    bytes = ReadInputStream(stream, gifInput(limits));
   } catch (const CodecError& e) {
     Clear();
     rewind(0);
-    Warning(gsError, e.what());
+    Report(gsError, e);
     throw;
   }
   try {
@@ -140,7 +142,7 @@ void GIFImage::LoadFromStream(std::istream& stream) {
 
 Bitmap FrameToBitmap(const GIFFrame& frame) {
   if (frame.ColorMap().Empty() && frame.Image().GlobalColorMap().Empty())
-    frame.Image().Warning(gsError, gif::kGerman[gif::Msg::NoColorTable]);
+    frame.Image().Warning(gsError, ErrorCode::NoColorTable);
   if (frame.Empty()) return Bitmap();
   Bitmap bmp(frame.Width(), frame.Height(), 8);
   bmp.palette() = frame.ActiveColorMap().Data();

@@ -5,10 +5,10 @@
 
 namespace framora {
 
-void GifPicture::LoadFromMemory(const std::uint8_t* data, std::size_t size) {
+void GifPicture::LoadFromMemory(const std::uint8_t* data, std::size_t size, const Limits& limits) {
   gif::RawImage raw;
   std::vector<std::string> warnings;
-  gif::GifStructureReader reader(gif::kEnglish, [&](Severity, const std::string& m) { warnings.push_back(m); });
+  gif::GifStructureReader reader({Language::English, limits}, [&](Severity, const std::string& m) { warnings.push_back(m); });
   reader.read(data, size, raw);
 
   // The logical screen grows to hold every image, as the model's does.
@@ -28,6 +28,7 @@ void GifPicture::LoadFromMemory(const std::uint8_t* data, std::size_t size) {
   warnings_ = std::move(warnings);
   width_ = w;
   height_ = h;
+  limits_ = limits;
 }
 
 const std::vector<Rgb>& GifPicture::PaletteOf(int frameIndex) const {
@@ -36,11 +37,11 @@ const std::vector<Rgb>& GifPicture::PaletteOf(int frameIndex) const {
 }
 
 Bitmap GifPicture::ToBitmap() const {
-  const auto tooLarge = [](int w, int h) {
-    return static_cast<std::size_t>(w) * static_cast<std::size_t>(h) > gif::limits.maxFramePixels;
+  const auto tooLarge = [this](int w, int h) {
+    return !limits_.frameFits(static_cast<std::size_t>(w), static_cast<std::size_t>(h));
   };
   if (images_.empty()) {
-    if (tooLarge(width_, height_)) throw CodecError(gif::kEnglish[gif::Msg::TooLarge]);
+    if (tooLarge(width_, height_)) throw CodecError(ErrorCode::TooLarge, Language::English);
     Bitmap empty(width_, height_, 8);
     empty.palette() = raw_.globalTable;
     if (raw_.screen.backgroundIndex < raw_.globalTable.size())
@@ -49,11 +50,11 @@ Bitmap GifPicture::ToBitmap() const {
   }
   const auto& f = raw_.frames[static_cast<std::size_t>(images_.front())];
   const auto& palette = PaletteOf(images_.front());
-  if (palette.empty()) throw CodecError(gif::kEnglish[gif::Msg::NoColorTable]);
+  if (palette.empty()) throw CodecError(ErrorCode::NoColorTable, Language::English);
   const auto& d = f.descriptor;
   const bool covers = d.left == 0 && d.top == 0 && d.width == width_ && d.height == height_;
   const int cw = covers ? d.width : width_, ch = covers ? d.height : height_;
-  if (tooLarge(cw, ch)) throw CodecError(gif::kEnglish[gif::Msg::TooLarge]);
+  if (tooLarge(cw, ch)) throw CodecError(ErrorCode::TooLarge, Language::English);
   Bitmap bmp(cw, ch, 8);
   bmp.palette() = palette;
   if (!covers && f.localTable.empty() && raw_.screen.backgroundIndex < palette.size())

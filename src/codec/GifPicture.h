@@ -12,7 +12,7 @@ namespace framora {
 class GifPicture {
 public:
   // Throws CodecError ("Invalid GIF signature", "Premature end of data", ...).
-  void LoadFromMemory(const std::uint8_t* data, std::size_t size);
+  void LoadFromMemory(const std::uint8_t* data, std::size_t size, const Limits& limits = {});
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -28,12 +28,15 @@ public:
 
   // The palette an image is drawn with: its local table, else the global one.
   const std::vector<Rgb>& PaletteOf(int frameIndex) const;
+  // The bounds the picture was read with.
+  const Limits& limits() const { return limits_; }
 
 private:
   gif::RawImage raw_;
   std::vector<int> images_;
   std::vector<std::string> warnings_;
   int width_ = 0, height_ = 0;
+  Limits limits_;
 };
 
 } // namespace framora

@@ -9,44 +9,16 @@
 
 namespace framora::gif {
 
-const Wording kGerman{{
-    "Ungültige GIF-Signatur",
-    "Vorzeitiges Datenende",
-    "Unbekannter Erweiterungstyp",
-    "Ungültige GIF-Daten",
-    "Nicht unterstützte Blockgröße für Anwendungserweiterung",
-    "Unbekannter GIF-Blocktyp",
-    "Ungültiger Bild-Trailer",
-    "Ungültige Bildgröße",
-    "Bild überschreitet logische Bildschirmgröße",
-    "Keine globale oder lokale Farbtabelle definiert",
-    "Bild ist zu groß",
-}};
-
-const Wording kEnglish{{
-    "Invalid GIF signature",
-    "Premature end of data",
-    "Unknown extension type",
-    "Invalid GIF data",
-    "Unsupported Application Extension block size",
-    "Unknown GIF block type",
-    "Invalid image trailer",
-    "Invalid image size",
-    "Image exceeds Logical Screen size",
-    "No global or local color table defined",
-    "Image too large",
-}};
-
 int RawFrame::firstGraphicControl() const {
   for (std::size_t i = 0; i < extensions.size(); ++i)
     if (extensions[i].label == kLabelGraphicControl) return static_cast<int>(i);
   return -1;
 }
 
-void GifStructureReader::fail(Msg m) const { throw CodecError(w_[m]); }
+void GifStructureReader::fail(ErrorCode code) const { throw CodecError(code, options_.language); }
 
-void GifStructureReader::warn(Msg m) const {
-  if (warn_) warn_(Severity::gsWarning, w_[m]);
+void GifStructureReader::warn(ErrorCode code) const {
+  if (warn_) warn_(Severity::gsWarning, MessageText(code, {}, options_.language));
 }
 
 namespace {
@@ -61,8 +33,8 @@ bool HasSignature(const std::uint8_t* head, std::size_t size) {
   return size >= kSignatureBytes && (isGif(p) || isGif(p + 4));
 }
 
-void CheckSignature(const std::uint8_t* head, std::size_t size, const Wording& wording) {
-  if (size >= kSignatureBytes && !HasSignature(head, size)) throw CodecError(wording[Msg::BadSignature]);
+void CheckSignature(const std::uint8_t* head, std::size_t size, Language language) {
+  if (size >= kSignatureBytes && !HasSignature(head, size)) throw CodecError(ErrorCode::BadSignature, language);
 }
 
 void GifStructureReader::read(const std::uint8_t* data, std::size_t size, RawImage& out) {
@@ -78,18 +50,18 @@ void GifStructureReader::read(const std::uint8_t* data, std::size_t size, RawIma
   // Some writers put 4 bytes before the signature; try there when the start is not "GIF".
   if (!scan.readBytes(out.signature, 6) || !isGif(out.signature)) {
     scan.seek(4);
-    if (!scan.readBytes(out.signature, 6) || !isGif(out.signature)) fail(size < 6 ? Msg::PrematureEnd : Msg::BadSignature);
+    if (!scan.readBytes(out.signature, 6) || !isGif(out.signature)) fail(size < 6 ? ErrorCode::PrematureEnd : ErrorCode::BadSignature);
   }
-  if (!scan.readScreenDescriptor(out.screen)) fail(Msg::PrematureEnd);
+  if (!scan.readScreenDescriptor(out.screen)) fail(ErrorCode::PrematureEnd);
   if (out.screen.hasGlobalTable() && !scan.readColorTable(out.screen.globalTableSize(), out.globalTable))
-    fail(Msg::PrematureEnd);
+    fail(ErrorCode::PrematureEnd);
 
   for (;;) {
     std::uint8_t b = 0;
-    if (!scan.peekU8(b)) { warn(Msg::BadTrailer); return; }
+    if (!scan.peekU8(b)) { warn(ErrorCode::BadTrailer); return; }
     if (b == 0) { scan.skip(1); continue; }
     if (b == kTrailer) { scan.skip(1); return; }
-    if (b != kExtensionIntroducer && b != kImageSeparator) { warn(Msg::UnknownBlockType); return; }
+    if (b != kExtensionIntroducer && b != kImageSeparator) { warn(ErrorCode::UnknownBlockType); return; }
 
     // One frame: its extensions, then its image (or the trailer / end of data).
     RawFrame frame;
@@ -109,7 +81,7 @@ void GifStructureReader::read(const std::uint8_t* data, std::size_t size, RawIma
       if (!ended && b != kTrailer) {
         std::uint8_t sep = 0;
         scan.readU8(sep);
-        if (sep != kImageSeparator) fail(Msg::BadData);
+        if (sep != kImageSeparator) fail(ErrorCode::BadData);
         frame.hasImage = true;
         readImage(scan, out, frame);
       }
@@ -118,18 +90,18 @@ void GifStructureReader::read(const std::uint8_t* data, std::size_t size, RawIma
       throw;
     }
     if (frame.hasImage || !frame.extensions.empty()) out.frames.push_back(std::move(frame));
-    if (ended) { warn(Msg::BadTrailer); return; }
+    if (ended) { warn(ErrorCode::BadTrailer); return; }
   }
 }
 
 // Returns false when the data ended inside the block after a warning-only problem.
 bool GifStructureReader::readExtension(GifBlockScanner& scan, RawExtension& ext) {
-  if (!scan.readU8(ext.label)) fail(Msg::PrematureEnd);
+  if (!scan.readU8(ext.label)) fail(ErrorCode::PrematureEnd);
   switch (ext.label) {
   case kLabelGraphicControl: {
     bool complete = false;
     const bool ok = scan.readGraphicControl(ext.gc, complete);
-    if (!ok || !complete) warn(Msg::PrematureEnd);
+    if (!ok || !complete) warn(ErrorCode::PrematureEnd);
     return ok;
   }
   case kLabelPlainText:
@@ -138,7 +110,7 @@ bool GifStructureReader::readExtension(GifBlockScanner& scan, RawExtension& ext)
       const std::uint8_t* p = nullptr;
       std::size_t n = 0;
       const auto kind = scan.nextSubBlock(p, n);
-      if (kind == GifBlockScanner::SubBlock::Truncated) fail(Msg::PrematureEnd);
+      if (kind == GifBlockScanner::SubBlock::Truncated) fail(ErrorCode::PrematureEnd);
       if (kind == GifBlockScanner::SubBlock::Terminator) return true;
       ext.subBlocks.emplace_back(p, p + n);
     }
@@ -147,21 +119,21 @@ bool GifStructureReader::readExtension(GifBlockScanner& scan, RawExtension& ext)
     const std::uint8_t* p = nullptr;
     std::size_t n = 0;
     auto kind = scan.nextSubBlock(p, n);
-    if (kind == GifBlockScanner::SubBlock::Truncated) fail(Msg::PrematureEnd);
-    if (n < 10) fail(Msg::AppBlockSize);
+    if (kind == GifBlockScanner::SubBlock::Truncated) fail(ErrorCode::PrematureEnd);
+    if (n < 10) fail(ErrorCode::AppBlockSize);
     std::memcpy(ext.identifier.data(), p, 8);
     std::memcpy(ext.authentication.data(), p + 8, std::min<std::size_t>(3, n - 8));
     ext.loop = n == 11 && (std::memcmp(p, "NETSCAPE2.0", 11) == 0 || std::memcmp(p, "ANIMEXTS1.0", 11) == 0);
     for (;;) {
       kind = scan.nextSubBlock(p, n);
-      if (kind == GifBlockScanner::SubBlock::Truncated) fail(Msg::PrematureEnd);
+      if (kind == GifBlockScanner::SubBlock::Truncated) fail(ErrorCode::PrematureEnd);
       if (kind == GifBlockScanner::SubBlock::Terminator) return true;
       if (ext.loop) {
         if (p[0] == 1) {
-          if (n < 3) fail(Msg::BadData);
+          if (n < 3) fail(ErrorCode::BadData);
           ext.loops = static_cast<std::uint16_t>(p[1] | (p[2] << 8));
         } else if (p[0] == 2) {
-          if (n < 5) fail(Msg::BadData);
+          if (n < 5) fail(ErrorCode::BadData);
           ext.bufferSize = static_cast<std::uint32_t>(p[1] | (p[2] << 8) | (p[3] << 16)) | (static_cast<std::uint32_t>(p[4]) << 24);
         }
       } else {
@@ -170,30 +142,30 @@ bool GifStructureReader::readExtension(GifBlockScanner& scan, RawExtension& ext)
     }
   }
   default:
-    fail(Msg::UnknownExtension);
+    fail(ErrorCode::UnknownExtension);
   }
 }
 
 void GifStructureReader::readImage(GifBlockScanner& scan, RawImage& img, RawFrame& frame) {
   ImageDescriptor& d = frame.descriptor;
-  if (!scan.readImageDescriptorFields(d)) fail(Msg::PrematureEnd);
+  if (!scan.readImageDescriptorFields(d)) fail(ErrorCode::PrematureEnd);
   if (d.width == 0 || d.height == 0) {
-    warn(Msg::ExceedsScreen);
+    warn(ErrorCode::ImageExceedsScreen);
     if (d.width == 0) d.width = img.screen.width;
     if (d.height == 0) d.height = img.screen.height;
   }
   // A frame reaching past 65535 is moved back so that it ends at the edge.
   if (d.left + d.width > 65535 || d.top + d.height > 65535) {
-    warn(Msg::BadImageSize);
+    warn(ErrorCode::BadImageSize);
     if (d.left + d.width > 65535) d.left = static_cast<std::uint16_t>(65535 - d.width);
     if (d.top + d.height > 65535) d.top = static_cast<std::uint16_t>(65535 - d.height);
   }
-  if (d.hasLocalTable() && !scan.readColorTable(d.localTableSize(), frame.localTable)) fail(Msg::PrematureEnd);
+  if (d.hasLocalTable() && !scan.readColorTable(d.localTableSize(), frame.localTable)) fail(ErrorCode::PrematureEnd);
 
   std::uint8_t codeSize = 0;
   const bool haveCodeSize = scan.readU8(codeSize);
   if (haveCodeSize && codeSize > LzwDecoder::kMaxMinCodeSize) {
-    warn(Msg::BadData);
+    warn(ErrorCode::BadData);
     scan.skipSubBlocks();
     return;
   }
@@ -202,9 +174,9 @@ void GifStructureReader::readImage(GifBlockScanner& scan, RawImage& img, RawFram
   const std::size_t pixels = static_cast<std::size_t>(d.width) * d.height;
   const std::size_t reachable = haveCodeSize ? maxLzwOutput(lzw.size(), codeSize) : 0;
   const std::size_t fillOnly = pixels > reachable ? pixels - reachable : 0;
-  if (pixels > limits.maxFramePixels || pixelsAllocated_ + pixels > limits.maxTotalPixels ||
-      fillPixels_ + fillOnly > limits.maxFillPixels)
-    fail(Msg::TooLarge);
+  if (pixels > options_.limits.maxFramePixels || pixelsAllocated_ + pixels > options_.limits.maxTotalPixels ||
+      fillPixels_ + fillOnly > options_.limits.maxFillPixels)
+    fail(ErrorCode::TooLarge);
   pixelsAllocated_ += pixels;
   fillPixels_ += fillOnly;
 
@@ -215,9 +187,9 @@ void GifStructureReader::readImage(GifBlockScanner& scan, RawImage& img, RawFram
     fill = frame.extensions[static_cast<std::size_t>(gce)].gc.transparentIndex;
   frame.pixels.assign(pixels, fill);
   frame.hasPixels = pixels > 0;
-  if (!haveCodeSize) { warn(Msg::PrematureEnd); return; }
+  if (!haveCodeSize) { warn(ErrorCode::PrematureEnd); return; }
 
-  if (pixels == 0) { if (!complete) warn(Msg::PrematureEnd); return; }
+  if (pixels == 0) { if (!complete) warn(ErrorCode::PrematureEnd); return; }
   std::unique_ptr<std::uint8_t[]> rows;
   std::uint8_t* target = frame.pixels.data();
   if (d.interlaced()) {
@@ -228,8 +200,8 @@ void GifStructureReader::readImage(GifBlockScanner& scan, RawImage& img, RawFram
   auto decoder = std::make_unique<LzwDecoder>();
   const auto r = decoder->decode(lzw.data(), lzw.size(), codeSize, target, pixels);
   if (d.interlaced()) deinterlace(rows.get(), frame.pixels.data(), d.width, d.height);
-  if (r.status == LzwDecoder::Status::InvalidCode) warn(Msg::BadData);
-  else if (!complete || r.written < pixels) warn(Msg::PrematureEnd);
+  if (r.status == LzwDecoder::Status::InvalidCode) warn(ErrorCode::BadData);
+  else if (!complete || r.written < pixels) warn(ErrorCode::PrematureEnd);
 }
 
 } // namespace framora::gif

@@ -13,18 +13,15 @@
 
 namespace framora::gif {
 
-enum class Msg {
-  BadSignature, PrematureEnd, UnknownExtension, BadData, AppBlockSize,
-  UnknownBlockType, BadTrailer, BadImageSize, ExceedsScreen, NoColorTable, TooLarge,
-  Count_
+// What differs between the readers that use this walk. The model reader and the GIF picture
+// of the picture loader walk the same strict structure; they differ in the language of their
+// messages and in what they build from the result.
+struct ReaderOptions {
+  // German for the model reader (GIFImage), English for the GIF picture (GifPicture).
+  Language language = Language::German;
+  // The memory bounds of one read (Limits.h).
+  Limits limits;
 };
-
-struct Wording {
-  std::array<const char*, static_cast<int>(Msg::Count_)> text;
-  const char* operator[](Msg m) const { return text[static_cast<int>(m)]; }
-};
-extern const Wording kGerman;
-extern const Wording kEnglish;
 
 struct RawExtension {
   std::uint8_t label = 0;
@@ -60,22 +57,22 @@ struct RawImage {
 // kSignatureBytes of a file. CheckSignature throws the error read() would give.
 inline constexpr std::size_t kSignatureBytes = 10;
 bool HasSignature(const std::uint8_t* head, std::size_t size);
-void CheckSignature(const std::uint8_t* head, std::size_t size, const Wording& wording);
+void CheckSignature(const std::uint8_t* head, std::size_t size, Language language);
 
-// Walks data[0, size) into out. Warnings go to warn; an error throws CodecError with its
-// text, leaving in out what was read before it (frames are appended as they complete).
+// Walks data[0, size) into out. Warnings go to warn in the options' language; an error throws
+// CodecError, leaving in out what was read before it (frames are appended as they complete).
 class GifStructureReader {
 public:
-  GifStructureReader(const Wording& wording, WarningCallback warn) : w_(wording), warn_(std::move(warn)) {}
+  GifStructureReader(ReaderOptions options, WarningCallback warn) : options_(options), warn_(std::move(warn)) {}
   void read(const std::uint8_t* data, std::size_t size, RawImage& out);
 
 private:
-  [[noreturn]] void fail(Msg m) const;
-  void warn(Msg m) const;
+  [[noreturn]] void fail(ErrorCode code) const;
+  void warn(ErrorCode code) const;
   bool readExtension(GifBlockScanner& scan, RawExtension& ext);
   void readImage(GifBlockScanner& scan, RawImage& img, RawFrame& frame);
 
-  const Wording& w_;
+  ReaderOptions options_;
   WarningCallback warn_;
   std::size_t pixelsAllocated_ = 0;
   std::size_t fillPixels_ = 0;

@@ -1,6 +1,7 @@
 // Serialising the model as a GIF file.
 #include "codec/FileReplace.h"
 #include "codec/GIFImage.h"
+#include "codec/GifBlockScanner.h"
 #include "codec/LzwEncoder.h"
 
 #include <ostream>
@@ -37,19 +38,6 @@ void PutColorTable(std::vector<std::uint8_t>& out, const GIFColorMap& map) {
     out.push_back(c.b);
   }
   out.insert(out.end(), 3 * static_cast<std::size_t>((1 << map.BitsPerPixel()) - map.Count()), 0);
-}
-
-// Row order of an interlaced image: every 8th row from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
-std::vector<std::uint8_t> InterlacedRows(const std::vector<std::uint8_t>& data, int width, int height) {
-  std::vector<std::uint8_t> out;
-  out.reserve(data.size());
-  static constexpr int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
-  for (int pass = 0; pass < 4; ++pass)
-    for (int y = kStart[pass]; y < height; y += kStep[pass]) {
-      const auto row = data.begin() + static_cast<std::ptrdiff_t>(y) * width;
-      out.insert(out.end(), row, row + width);
-    }
-  return out;
 }
 
 } // namespace
@@ -103,13 +91,15 @@ void GIFAppExtNSLoop::SaveData(std::vector<std::uint8_t>& out) const {
 void GIFUnknownAppExtension::SaveData(std::vector<std::uint8_t>& out) const { PutSubBlocks(out, SubBlocks); }
 
 std::vector<std::uint8_t> GIFImage::SaveToBytes() {
-  if (images_.Count() == 0) Warning(gsError, gifmsg::EmptyImage);
+  if (images_.Count() == 0) Warning(gsError, ErrorCode::EmptyImage);
   // What the readers would refuse is not written.
-  for (const auto& f : images_)
-    if (const std::string refusal = f->Empty() ? std::string() : FrameSizeRefusal(f->Width(), f->Height());
-        !refusal.empty())
-      Warning(gsError, refusal);
-  if (const std::string refusal = TotalSizeRefusal(PixelCount()); !refusal.empty()) Warning(gsError, refusal);
+  try {
+    for (const auto& f : images_)
+      if (!f->Empty()) CheckFrameSize(f->Width(), f->Height(), limits);
+    CheckTotalSize(PixelCount(), limits);
+  } catch (const CodecError& refusal) {
+    Report(gsError, refusal);
+  }
 
   std::vector<std::uint8_t> out;
   bool v89 = false;
@@ -138,7 +128,7 @@ std::vector<std::uint8_t> GIFImage::SaveToBytes() {
     for (const auto& e : f.Extensions()) e->SaveToBytes(out);
     if (f.Empty()) continue;
     const std::size_t pixels = static_cast<std::size_t>(f.Width()) * static_cast<std::size_t>(f.Height());
-    if (f.Data().size() < pixels) Warning(gsError, gifmsg::BadImageSize);
+    if (f.Data().size() < pixels) Warning(gsError, ErrorCode::BadImageSize);
 
     ImageDescriptor& d = f.Descriptor();
     const GIFLocalColorMap& local = f.ColorMap();
@@ -160,13 +150,14 @@ std::vector<std::uint8_t> GIFImage::SaveToBytes() {
     out.push_back(static_cast<std::uint8_t>(codeSize));
     try {
       if (f.Interlaced()) {
-        const auto rows = InterlacedRows(f.Data(), f.Width(), f.Height());
+        std::vector<std::uint8_t> rows(pixels);
+        gif::interlace(f.Data().data(), rows.data(), f.Width(), f.Height());
         LzwEncode(rows.data(), pixels, codeSize, limit, out);
       } else {
         LzwEncode(f.Data().data(), pixels, codeSize, limit, out);
       }
     } catch (const CodecError& e) {
-      Warning(gsError, e.what());
+      Report(gsError, e);
     }
     out.push_back(0);
   }
@@ -177,7 +168,7 @@ std::vector<std::uint8_t> GIFImage::SaveToBytes() {
 void GIFImage::SaveToStream(std::ostream& stream) {
   const std::vector<std::uint8_t> bytes = SaveToBytes();
   stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!stream) throw GIFException("Schreibfehler beim Speichern des GIF");
+  if (!stream) throw CodecError(ErrorCode::WriteFailed);
 }
 
 void GIFImage::SaveToFile(const std::string& fileName) {

@@ -18,10 +18,10 @@ std::uint32_t u32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
-[[noreturn]] void bad(const char* why) { throw CodecError(std::string("Invalid icon file: ") + why); }
+[[noreturn]] void bad(const char* why) { throw CodecError(ErrorCode::InvalidIcon, {why}, Language::English); }
 
 // A DIB as stored in icon files: header, palette, XOR picture (height doubled), AND mask.
-Bitmap decodeIconDib(const std::uint8_t* p, std::size_t n) {
+Bitmap decodeIconDib(const std::uint8_t* p, std::size_t n, const Limits& limits) {
   if (n < 40) bad("image header too short");
   const std::uint32_t headerSize = u32(p);
   if (headerSize < 40 || headerSize > n) bad("bad image header");
@@ -35,7 +35,7 @@ Bitmap decodeIconDib(const std::uint8_t* p, std::size_t n) {
   if (h <= 0 || h > 65535) bad("bad image size");
   if (compression != 0) bad("compressed icon images are not supported");
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) bad("unsupported colour depth");
-  CheckPictureSize(static_cast<std::size_t>(w), static_cast<std::size_t>(h));
+  CheckPictureSize(static_cast<std::size_t>(w), static_cast<std::size_t>(h), limits);
 
   std::size_t pos = headerSize;
   std::vector<Rgb> palette;
@@ -96,7 +96,7 @@ Bitmap decodeIconDib(const std::uint8_t* p, std::size_t n) {
 }
 } // namespace
 
-Bitmap DecodeIco(const std::uint8_t* data, std::size_t size) {
+Bitmap DecodeIco(const std::uint8_t* data, std::size_t size, const Limits& limits) {
   if (size < 6 || u16(data) != 0 || (u16(data + 2) != 1 && u16(data + 2) != 2)) bad("no icon header");
   const int count = u16(data + 4);
   if (count == 0) bad("no images");
@@ -106,13 +106,13 @@ Bitmap DecodeIco(const std::uint8_t* data, std::size_t size) {
   if (offset >= size) bad("image beyond the end of the file");
   const std::size_t n = std::min<std::size_t>(bytes, size - offset);
   const std::uint8_t* p = data + offset;
-  if (n >= 8 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0) return DecodePng(p, n);
-  return decodeIconDib(p, n);
+  if (n >= 8 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0) return DecodePng(p, n, limits);
+  return decodeIconDib(p, n, limits);
 }
 
-Bitmap DecodeAni(const std::uint8_t* data, std::size_t size) {
+Bitmap DecodeAni(const std::uint8_t* data, std::size_t size, const Limits& limits) {
   if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "ACON", 4) != 0)
-    throw CodecError("Invalid animated cursor file");
+    throw CodecError(ErrorCode::InvalidAnimatedCursor, Language::English);
   // Walk the chunks (and the "fram" list) for the first "icon".
   std::size_t pos = 12, end = size;
   std::size_t listEnd = 0;
@@ -125,7 +125,7 @@ Bitmap DecodeAni(const std::uint8_t* data, std::size_t size) {
       pos = body + 4;
       continue;
     }
-    if (std::memcmp(c, "icon", 4) == 0) return DecodeIco(data + body, std::min(len, end - body));
+    if (std::memcmp(c, "icon", 4) == 0) return DecodeIco(data + body, std::min(len, end - body), limits);
     const std::size_t next = body + len + (len & 1);
     if (next <= pos || next > end) {
       if (listEnd && pos < listEnd) { pos = listEnd; listEnd = 0; continue; }
@@ -133,7 +133,7 @@ Bitmap DecodeAni(const std::uint8_t* data, std::size_t size) {
     }
     pos = next;
   }
-  throw CodecError("Invalid animated cursor file: no icon found");
+  throw CodecError(ErrorCode::InvalidAnimatedCursor, {"no icon found"}, Language::English);
 }
 
 } // namespace framora

@@ -12,10 +12,9 @@ namespace framora {
 
 namespace {
 
-using Kind = CodecFileError::Kind;
 
-[[noreturn]] void Fail(Kind kind, const std::string& path, const std::string& reason, const InputRules& rules) {
-  throw CodecFileError(kind, path, reason, rules.english);
+[[noreturn]] void Fail(ErrorCode code, const std::string& path, const std::string& reason, const InputRules& rules) {
+  throw CodecFileError(code, path, reason, rules.language);
 }
 
 struct Fd {
@@ -45,24 +44,24 @@ std::size_t ReadAt(int fd, std::uint8_t* dst, std::size_t n, off_t offset) {
 std::vector<std::uint8_t> ReadInputFile(const std::string& path, const InputRules& rules) {
   // Non-blocking, so that a pipe without a writer cannot hold the open.
   Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
-  if (file.fd < 0) Fail(Kind::Open, path, std::strerror(errno), rules);
+  if (file.fd < 0) Fail(ErrorCode::FileOpen, path, std::strerror(errno), rules);
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0) Fail(Kind::Read, path, std::strerror(errno), rules);
-  if (!S_ISREG(st.st_mode)) Fail(Kind::NotRegular, path, {}, rules);
+  if (::fstat(file.fd, &st) != 0) Fail(ErrorCode::FileRead, path, std::strerror(errno), rules);
+  if (!S_ISREG(st.st_mode)) Fail(ErrorCode::NotRegularFile, path, {}, rules);
   const std::size_t size = static_cast<std::size_t>(st.st_size);
 
   if (rules.checkHead && rules.headBytes > 0 && size >= rules.headBytes) {
     std::vector<std::uint8_t> head(rules.headBytes);
     const std::size_t got = ReadAt(file.fd, head.data(), head.size(), 0);
-    if (got == static_cast<std::size_t>(-1)) Fail(Kind::Read, path, std::strerror(errno), rules);
+    if (got == static_cast<std::size_t>(-1)) Fail(ErrorCode::FileRead, path, std::strerror(errno), rules);
     if (got == head.size()) rules.checkHead(head.data(), head.size());
   }
-  if (size > rules.maxBytes) Fail(Kind::TooLarge, path, {}, rules);
+  if (size > rules.maxBytes) Fail(ErrorCode::FileTooLarge, path, {}, rules);
 
   // A file that grows meanwhile is read to the size it had; one that shrinks, to its end.
   std::vector<std::uint8_t> bytes(size);
   const std::size_t got = ReadAt(file.fd, bytes.data(), size, 0);
-  if (got == static_cast<std::size_t>(-1)) Fail(Kind::Read, path, std::strerror(errno), rules);
+  if (got == static_cast<std::size_t>(-1)) Fail(ErrorCode::FileRead, path, std::strerror(errno), rules);
   bytes.resize(got);
   return bytes;
 }
@@ -85,8 +84,7 @@ std::vector<std::uint8_t> ReadInputStream(std::istream& in, const InputRules& ru
     if (bytes.size() > rules.maxBytes) break;
   }
   if (bytes.size() > rules.maxBytes)
-    throw CodecError(rules.english ? "Data larger than " + std::to_string(rules.maxBytes) + " bytes"
-                                   : "Daten größer als " + std::to_string(rules.maxBytes) + " Bytes");
+    throw CodecError(ErrorCode::DataTooLarge, {std::to_string(rules.maxBytes)}, rules.language);
   return bytes;
 }
 

@@ -2,6 +2,8 @@
 // Reading an input whole, but only a regular file, only after its first bytes look right to
 // its reader, and only up to a size that reader could use: a device, a pipe or a huge file
 // that is no picture costs nothing.
+#include "codec/Error.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,12 +23,12 @@ struct InputRules {
   std::size_t headBytes = 0;
   std::function<void(const std::uint8_t* head, std::size_t size)> checkHead;
   // The texts of the errors: the codec's German, or the English of the preview and picture readers.
-  bool english = false;
+  Language language = Language::German;
 };
 
-// CodecFileError (Open, Read, NotRegular, TooLarge) naming the file; what checkHead throws.
+// CodecFileError (FileOpen, FileRead, NotRegularFile, FileTooLarge) naming the file; what checkHead throws.
 std::vector<std::uint8_t> ReadInputFile(const std::string& path, const InputRules& rules);
-// The rest of a stream, with the same head check and size bound (CodecError when larger).
+// The rest of a stream, with the same head check and size bound (DataTooLarge when larger).
 std::vector<std::uint8_t> ReadInputStream(std::istream& in, const InputRules& rules);
 
 } // namespace framora

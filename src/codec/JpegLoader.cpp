@@ -1,7 +1,6 @@
 #include "codec/PictureDecoders.h"
 
 #include "codec/Error.h"
-#include "codec/GifBlockScanner.h"
 
 #include <algorithm>
 
@@ -47,8 +46,8 @@ void jpegProgress(j_common_ptr cinfo) {
 }
 } // namespace
 
-Bitmap DecodeJpeg(const std::uint8_t* data, std::size_t size, std::string* warning) {
-  if (size < 3 || data[0] != 0xFF || data[1] != 0xD8) throw CodecError("Invalid JPEG file");
+Bitmap DecodeJpeg(const std::uint8_t* data, std::size_t size, std::string* warning, const Limits& limits) {
+  if (size < 3 || data[0] != 0xFF || data[1] != 0xD8) throw CodecError(ErrorCode::InvalidJpeg, Language::English);
   jpeg_decompress_struct cinfo{};
   JpegErrors errors{};
   cinfo.err = jpeg_std_error(&errors.mgr);
@@ -59,7 +58,8 @@ Bitmap DecodeJpeg(const std::uint8_t* data, std::size_t size, std::string* warni
   volatile bool tooLarge = false;
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&cinfo);
-    throw CodecError(tooLarge ? std::string("Image too large") : std::string("Invalid JPEG file: ") + errors.message);
+    if (tooLarge) throw CodecError(ErrorCode::TooLarge, Language::English);
+    throw CodecError(ErrorCode::InvalidJpeg, {errors.message}, Language::English);
   }
   jpeg_create_decompress(&cinfo);
   ScanGuard guard{};
@@ -71,7 +71,7 @@ Bitmap DecodeJpeg(const std::uint8_t* data, std::size_t size, std::string* warni
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_calc_output_dimensions(&cinfo);
-  if (static_cast<std::size_t>(cinfo.output_width) * cinfo.output_height > gif::limits.maxFramePixels ||
+  if (!limits.frameFits(cinfo.output_width, cinfo.output_height) ||
       cinfo.output_width == 0 || cinfo.output_height == 0) {
     tooLarge = true;
     std::longjmp(errors.jump, 1);

@@ -1,11 +1,9 @@
 #include "codec/LzwEncoder.h"
 
 #include "codec/Error.h"
-#include "codec/GIFImage.h"
 
 #include <cstring>
 #include <memory>
-#include <stdexcept>
 
 namespace framora {
 
@@ -85,7 +83,7 @@ private:
 
 void LzwEncode(const std::uint8_t* pixels, std::size_t count, int minCodeSize, int colorLimit,
                std::vector<std::uint8_t>& out) {
-  if (minCodeSize < 2 || minCodeSize > 8) throw std::invalid_argument("LZW code size");
+  if (minCodeSize < 2 || minCodeSize > 8) throw CodecError(ErrorCode::InvalidArgument, {"LZW code size"});
   const int clearCode = 1 << minCodeSize;
   const int endCode = clearCode + 1;
   const unsigned limit = colorLimit < 0 ? 0u : static_cast<unsigned>(colorLimit);
@@ -103,11 +101,11 @@ void LzwEncode(const std::uint8_t* pixels, std::size_t count, int minCodeSize, i
 
   emit(clearCode);
   if (count > 0) {
-    if (pixels[0] >= limit) throw CodecError(gifmsg::ColorNotInMap);
+    if (pixels[0] >= limit) throw CodecError(ErrorCode::ColorNotInMap);
     int current = pixels[0];
     for (std::size_t i = 1; i < count; ++i) {
       const std::uint8_t p = pixels[i];
-      if (p >= limit) throw CodecError(gifmsg::ColorNotInMap);
+      if (p >= limit) throw CodecError(ErrorCode::ColorNotInMap);
       const std::uint32_t key = (static_cast<std::uint32_t>(current) << 8) | p;
       std::uint32_t slot;
       const int code = table.Find(key, slot);

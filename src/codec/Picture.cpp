@@ -2,7 +2,6 @@
 
 #include "codec/BmpFile.h"
 #include "codec/Error.h"
-#include "codec/GifBlockScanner.h"
 #include "codec/GifStructureReader.h"
 #include "codec/InputFile.h"
 #include "codec/PictureDecoders.h"
@@ -21,16 +20,11 @@ struct Registration {
   std::string_view extension;
   Picture::Kind kind;
 };
-// Later entries win for an extension registered twice; "gif" shadows the earlier GIF classes.
 constexpr Registration kRegistry[] = {
-    {"gif", Picture::Kind::Gif},  // the model
-    {"gif", Picture::Kind::Gif},  // the preview image
-    {"bmp", Picture::Kind::Bitmap},       {"ico", Picture::Kind::Icon},
-    {"wmf", Picture::Kind::Metafile},     {"emf", Picture::Kind::Metafile},
-    {"tif", Picture::Kind::Tiff},         {"tiff", Picture::Kind::Tiff},
-    {"jpg", Picture::Kind::Jpeg},         {"jpeg", Picture::Kind::Jpeg},
-    {"png", Picture::Kind::Png},          {"ani", Picture::Kind::AnimatedCursor},
-    {"gif", Picture::Kind::Gif},  // the GIF picture
+    {"bmp", Picture::Kind::Bitmap},   {"ico", Picture::Kind::Icon},   {"wmf", Picture::Kind::Metafile},
+    {"emf", Picture::Kind::Metafile}, {"tif", Picture::Kind::Tiff},   {"tiff", Picture::Kind::Tiff},
+    {"jpg", Picture::Kind::Jpeg},     {"jpeg", Picture::Kind::Jpeg},  {"png", Picture::Kind::Png},
+    {"ani", Picture::Kind::AnimatedCursor}, {"gif", Picture::Kind::Gif},
 };
 
 std::string lower(std::string s) {
@@ -60,13 +54,13 @@ bool PlausibleStart(Picture::Kind kind, const std::uint8_t* d, std::size_t n) {
 // Bytes a file of the kind may have at most, from the largest picture the decoders take: 4 a
 // pixel for BMP (no row or run takes more), 16 for the others (four 32-bit samples stored
 // uncompressed), the GIF readers' own bound for GIF; plus room for headers and metadata.
-std::size_t MaxFileBytes(Picture::Kind kind) {
+std::size_t MaxFileBytes(Picture::Kind kind, const Limits& limits) {
   constexpr std::size_t kHeaders = std::size_t{1} << 20;
   switch (kind) {
-  case Picture::Kind::Gif: return gif::limits.maxFileBytes();
-  case Picture::Kind::Bitmap: return 4 * gif::limits.maxFramePixels + kHeaders;
-  case Picture::Kind::Ole: return std::max(gif::limits.maxFileBytes(), 16 * gif::limits.maxFramePixels + kHeaders);
-  default: return 16 * gif::limits.maxFramePixels + kHeaders;
+  case Picture::Kind::Gif: return limits.maxFileBytes();
+  case Picture::Kind::Bitmap: return MaxBmpFileBytes(limits);
+  case Picture::Kind::Ole: return std::max(limits.maxFileBytes(), 16 * limits.maxFramePixels + kHeaders);
+  default: return 16 * limits.maxFramePixels + kHeaders;
   }
 }
 
@@ -78,7 +72,7 @@ Picture::Kind Picture::KindForExtension(const std::string& extension) {
   Kind found = Kind::None;
   for (const auto& r : kRegistry)
     if (r.extension == ext) found = r.kind;
-  if (found == Kind::None) throw CodecError("Unbekannte Bilddateierweiterung (." + extension + ")");
+  if (found == Kind::None) throw CodecError(ErrorCode::UnknownFileExtension, {extension});
   return found;
 }
 
@@ -103,15 +97,18 @@ void Picture::LoadFromFile(const std::string& fileName) {
   if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
   const Kind kind = KindForExtension(ext);
   if (kind == Kind::Metafile)
-    throw CodecError("Cannot load the Windows metafile picture (." + ext + "): no metafile decoder is available");
+    throw CodecError(ErrorCode::NoMetafileDecoder, {" (." + ext + ")"}, Language::English);
   InputRules rules;
-  rules.maxBytes = MaxFileBytes(kind);
+  rules.maxBytes = MaxFileBytes(kind, limits);
   rules.headBytes = 64;
   // A start the decoder refuses is refused before the rest is read, with the decoder's error.
-  rules.checkHead = [kind](const std::uint8_t* head, std::size_t size) {
-    if (!PlausibleStart(kind, head, size)) Picture().LoadFromMemory(head, size, kind);
+  rules.checkHead = [kind, this](const std::uint8_t* head, std::size_t size) {
+    if (PlausibleStart(kind, head, size)) return;
+    Picture probe;
+    probe.limits = limits;
+    probe.LoadFromMemory(head, size, kind);
   };
-  rules.english = true;
+  rules.language = Language::English;
   const std::vector<std::uint8_t> bytes = ReadInputFile(fileName, rules);
   LoadFromMemory(bytes.data(), bytes.size(), kind);
 }
@@ -119,27 +116,27 @@ void Picture::LoadFromFile(const std::string& fileName) {
 void Picture::LoadFromMemory(const std::uint8_t* data, std::size_t size, Kind kind) {
   if (kind == Kind::Ole) {
     kind = Sniff(data, size);
-    if (kind == Kind::None) throw CodecError("Unrecognized picture format");
+    if (kind == Kind::None) throw CodecError(ErrorCode::UnrecognizedFormat, Language::English);
   }
   // Build the new picture completely before replacing the old one.
   framora::Bitmap bmp;
   std::shared_ptr<GifPicture> gif;
   std::string warning;
   switch (kind) {
-  case Kind::Bitmap: bmp = DecodeBmp(data, size); break;
-  case Kind::Icon: bmp = DecodeIco(data, size); break;
-  case Kind::AnimatedCursor: bmp = DecodeAni(data, size); break;
-  case Kind::Png: bmp = DecodePng(data, size); break;
-  case Kind::Jpeg: bmp = DecodeJpeg(data, size, &warning); break;
-  case Kind::Tiff: bmp = DecodeTiff(data, size); break;
+  case Kind::Bitmap: bmp = DecodeBmp(data, size, limits); break;
+  case Kind::Icon: bmp = DecodeIco(data, size, limits); break;
+  case Kind::AnimatedCursor: bmp = DecodeAni(data, size, limits); break;
+  case Kind::Png: bmp = DecodePng(data, size, limits); break;
+  case Kind::Jpeg: bmp = DecodeJpeg(data, size, &warning, limits); break;
+  case Kind::Tiff: bmp = DecodeTiff(data, size, limits); break;
   case Kind::Gif:
     gif = std::make_shared<GifPicture>();
-    gif->LoadFromMemory(data, size);
+    gif->LoadFromMemory(data, size, limits);
     bmp = gif->ToBitmap();
     break;
-  case Kind::Metafile: throw CodecError("Cannot load the Windows metafile picture: no metafile decoder is available");
+  case Kind::Metafile: throw CodecError(ErrorCode::NoMetafileDecoder, {""}, Language::English);
   case Kind::None:
-  case Kind::Ole: throw CodecError("Unrecognized picture format");
+  case Kind::Ole: throw CodecError(ErrorCode::UnrecognizedFormat, Language::English);
   }
   bitmap_ = std::move(bmp);
   gif_ = std::move(gif);

@@ -16,8 +16,11 @@ class Picture {
 public:
   enum class Kind { None, Bitmap, Icon, Metafile, Tiff, Jpeg, Png, AnimatedCursor, Gif, Ole };
 
-  // Errors: "Unbekannte Bilddateierweiterung (.%s)" for an unregistered extension, the
-  // format's own message for data it cannot read, a clear message for metafiles.
+  // The bounds of what its decoders take.
+  framora::Limits limits;
+
+  // Errors: UnknownFileExtension ("Unbekannte Bilddateierweiterung (.%s)") for an unregistered
+  // extension, the format's own message for data it cannot read, NoMetafileDecoder for metafiles.
   void LoadFromFile(const std::string& fileName);
   // Loads bytes as the given kind (Ole: recognised by the first bytes).
   void LoadFromMemory(const std::uint8_t* data, std::size_t size, Kind kind);
@@ -35,8 +38,8 @@ public:
   // The GIF picture, for its own animation; nullptr for other kinds.
   const GifPicture* Gif() const { return gif_.get(); }
 
-  // The kind registered for an extension (without the dot, any case); throws the unknown
-  // extension error. An empty extension gives Kind::Ole.
+  // The kind registered for an extension (without the dot, any case); throws
+  // UnknownFileExtension. An empty extension gives Kind::Ole.
   static Kind KindForExtension(const std::string& extension);
   // What the first bytes look like; Kind::None when they match no known format.
   static Kind Sniff(const std::uint8_t* data, std::size_t size);

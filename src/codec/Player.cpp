@@ -85,7 +85,7 @@ const Canvas& GIFAnimator::Compose(int n) {
   static const Canvas kEmpty;
   const int sw = image_->ScreenWidth(), sh = image_->ScreenHeight();
   if (n < 0 || n >= image_->Count() || sw < 1 || sh < 1 ||
-      static_cast<std::size_t>(sw) * static_cast<std::size_t>(sh) > gif::limits.maxFramePixels)
+      !image_->limits.frameFits(static_cast<std::size_t>(sw), static_cast<std::size_t>(sh)))
     return kEmpty;
   if (cacheIndex_ == n) return cache_;
   const bool reuse = cacheIndex_ >= 0 && cacheIndex_ == n - 1 &&
@@ -173,7 +173,7 @@ StillAnimation::StillAnimation(std::shared_ptr<const GifPicture> picture) : pict
   }
   if (!found) loops_ = -1;  // no loop block: play once
   const int w = picture_->Width(), h = picture_->Height();
-  if (w > 0 && h > 0 && static_cast<std::size_t>(w) * static_cast<std::size_t>(h) <= gif::limits.maxFramePixels) {
+  if (w > 0 && h > 0 && picture_->limits().frameFits(static_cast<std::size_t>(w), static_cast<std::size_t>(h))) {
     canvas_.width = w;
     canvas_.height = h;
     canvas_.pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);

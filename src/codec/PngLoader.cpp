@@ -1,7 +1,6 @@
 #include "codec/PictureDecoders.h"
 
 #include "codec/Error.h"
-#include "codec/GifBlockScanner.h"
 
 #include <png.h>
 
@@ -12,9 +11,9 @@
 
 namespace framora {
 
-void CheckPictureSize(std::size_t width, std::size_t height) {
-  if (width == 0 || height == 0) throw CodecError("Invalid picture size");
-  if (width * height > gif::limits.maxFramePixels) throw CodecError("Image too large");
+void CheckPictureSize(std::size_t width, std::size_t height, const Limits& limits) {
+  if (width == 0 || height == 0) throw CodecError(ErrorCode::InvalidPictureSize, Language::English);
+  if (!limits.frameFits(width, height)) throw CodecError(ErrorCode::TooLarge, Language::English);
 }
 
 void FinishMask(Bitmap& bmp) {
@@ -46,11 +45,11 @@ void pngError(png_structp png, png_const_charp msg) {
 void pngWarning(png_structp, png_const_charp) {}
 } // namespace
 
-Bitmap DecodePng(const std::uint8_t* data, std::size_t size) {
-  if (size < 8 || png_sig_cmp(data, 0, 8) != 0) throw CodecError("Invalid PNG file");
+Bitmap DecodePng(const std::uint8_t* data, std::size_t size, const Limits& limits) {
+  if (size < 8 || png_sig_cmp(data, 0, 8) != 0) throw CodecError(ErrorCode::InvalidPng, Language::English);
   PngErrors errors;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, pngError, pngWarning);
-  if (!png) throw CodecError("Out of memory");
+  if (!png) throw CodecError(ErrorCode::OutOfMemory, Language::English);
   png_infop info = png_create_info_struct(png);
   PngSource src{data, size, 0};
   // Everything the jump may skip lives outside this frame.
@@ -59,13 +58,13 @@ Bitmap DecodePng(const std::uint8_t* data, std::size_t size) {
   std::vector<png_bytep> rows;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    throw CodecError("Invalid PNG file: " + errors.message);
+    throw CodecError(ErrorCode::InvalidPng, {errors.message}, Language::English);
   }
   png_set_read_fn(png, &src, pngRead);
   png_set_user_limits(png, 65535, 65535);
   png_read_info(png, info);
   const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-  if (w == 0 || h == 0 || static_cast<std::size_t>(w) * h > gif::limits.maxFramePixels) {
+  if (w == 0 || h == 0 || !limits.frameFits(w, h)) {
     errors.message = "image too large";
     png_error(png, "image too large");
   }

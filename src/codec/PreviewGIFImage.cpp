@@ -11,7 +11,7 @@ namespace framora {
 
 namespace {
 
-[[noreturn]] void streamError() { throw CodecError("Stream read error"); }
+[[noreturn]] void streamError() { throw CodecError(ErrorCode::StreamRead, Language::English); }
 
 // Makes palette[index] differ from every other entry by stepping its first byte,
 // upwards first, then downwards from where it started. A palette holds at most 256
@@ -50,7 +50,7 @@ const framora::Bitmap& PreviewGIFFrame::Bitmap() const {
 
 void PreviewGIFFrame::decode() const {
   const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-  if (pixels > gif::limits.maxFramePixels) throw CodecError("Frame too large to decode");
+  if (owner_ && pixels > owner_->limits.maxFramePixels) throw CodecError(ErrorCode::FrameTooLargeToDecode, Language::English);
   framora::Bitmap bmp(width_, height_, 8);
   bmp.palette() = palette_;
   const std::uint8_t fill = transparentIndex_ ? static_cast<std::uint8_t>(*transparentIndex_) : 0;
@@ -87,7 +87,7 @@ void PreviewGIFFrame::decode() const {
 
 void PreviewGIFImage::noteDecoded(const PreviewGIFFrame* frame) {
   decodedPixels_ += frame->bitmap_.data().size();
-  if (decodedPixels_ <= gif::limits.maxCachedPixels) return;
+  if (decodedPixels_ <= limits.maxCachedPixels) return;
   // Over budget: keep only this frame decoded, the others decode again when needed.
   for (auto& f : frames_) {
     if (f.get() == frame || !f->decoded_) continue;
@@ -138,14 +138,14 @@ bool PreviewGIFImage::Corrupted() const {
 
 InputRules PreviewGIFImage::inputRules() {
   InputRules rules;
-  rules.maxBytes = gif::limits.maxFileBytes();
+  rules.maxBytes = limits.maxFileBytes();
   rules.headBytes = 6;
   // A wrong start fails as parsing would, leaving the image empty.
   rules.checkHead = [this](const std::uint8_t* head, std::size_t size) {
     if (std::memcmp(head, "GIF87a", 6) != 0 && std::memcmp(head, "GIF89a", 6) != 0)
       parse(std::make_shared<const std::vector<std::uint8_t>>(head, head + size));
   };
-  rules.english = true;
+  rules.language = Language::English;
   return rules;
 }
 
@@ -167,10 +167,10 @@ void PreviewGIFImage::parse(const std::shared_ptr<const std::vector<std::uint8_t
 
   char header[6];
   if (!scan.readBytes(header, 6)) streamError();
-  if (std::memcmp(header, "GIF", 3) != 0) throw CodecError("Unknown GIF version");
+  if (std::memcmp(header, "GIF", 3) != 0) throw CodecError(ErrorCode::UnknownVersion, Language::English);
   if (std::memcmp(header + 3, "87a", 3) == 0) version_ = gv87a;
   else if (std::memcmp(header + 3, "89a", 3) == 0) version_ = gv89a;
-  else throw CodecError("Unknown GIF version");
+  else throw CodecError(ErrorCode::UnknownVersion, Language::English);
 
   gif::ScreenDescriptor sd;
   if (!scan.readScreenDescriptor(sd)) streamError();
@@ -231,9 +231,9 @@ void PreviewGIFImage::parse(const std::shared_ptr<const std::vector<std::uint8_t
         break;
       }
       default: {
-        char text[64];
-        std::snprintf(text, sizeof text, "Unrecognized extension block: %.2x", label);
-        throw CodecError(text);
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%.2x", label);
+        throw CodecError(ErrorCode::UnrecognizedExtension, {hex}, Language::English);
       }
       }
       break;

@@ -76,9 +76,12 @@ public:
   PreviewGIFImage(const PreviewGIFImage&) = delete;
   PreviewGIFImage& operator=(const PreviewGIFImage&) = delete;
 
+  // The bounds of what it reads and keeps decoded.
+  framora::Limits limits;
+
   // Errors: "Unknown GIF version", "Unrecognized extension block: %.2x", "Stream read error";
   // CodecFileError for a file that cannot be opened, is no regular file or is larger than
-  // gif::limits.maxFileBytes() (the content then stays). A wrong signature is found before the
+  // limits.maxFileBytes() (the content then stays). A wrong signature is found before the
   // rest is read. A failed load keeps the frames read before the failure and does not call OnChange.
   void LoadFromFile(const std::string& fileName);
   void LoadFromStream(std::istream& in);

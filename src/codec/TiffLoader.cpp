@@ -1,7 +1,6 @@
 #include "codec/PictureDecoders.h"
 
 #include "codec/Error.h"
-#include "codec/GifBlockScanner.h"
 
 #include <tiffio.h>
 
@@ -50,7 +49,7 @@ void tiffError(const char*, const char* fmt, va_list ap) {
 void tiffSilent(const char*, const char*, va_list) {}
 } // namespace
 
-Bitmap DecodeTiff(const std::uint8_t* data, std::size_t size) {
+Bitmap DecodeTiff(const std::uint8_t* data, std::size_t size, const Limits& limits) {
   static std::once_flag handlers;
   std::call_once(handlers, [] {
     TIFFSetErrorHandler(tiffError);
@@ -59,19 +58,19 @@ Bitmap DecodeTiff(const std::uint8_t* data, std::size_t size) {
   lastTiffError.clear();
   MemFile mem{data, size, 0};
   TIFF* tif = TIFFClientOpen("memory", "rm", &mem, memRead, memWrite, memSeek, memClose, memSize, memMap, memUnmap);
-  if (!tif) throw CodecError("Invalid TIFF file: " + lastTiffError);
+  if (!tif) throw CodecError(ErrorCode::InvalidTiff, {lastTiffError}, Language::English);
   std::uint32_t w = 0, h = 0;
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-  if (w == 0 || h == 0) { TIFFClose(tif); throw CodecError("Invalid TIFF file: no image size"); }
-  if (static_cast<std::size_t>(w) * h > gif::limits.maxFramePixels || w > 65535 || h > 65535) {
+  if (w == 0 || h == 0) { TIFFClose(tif); throw CodecError(ErrorCode::InvalidTiff, {"no image size"}, Language::English); }
+  if (!limits.frameFits(w, h) || w > 65535 || h > 65535) {
     TIFFClose(tif);
-    throw CodecError("Image too large");
+    throw CodecError(ErrorCode::TooLarge, Language::English);
   }
   std::vector<std::uint32_t> raster(static_cast<std::size_t>(w) * h);
   const int ok = TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
   TIFFClose(tif);
-  if (!ok) throw CodecError("Invalid TIFF file: " + lastTiffError);
+  if (!ok) throw CodecError(ErrorCode::InvalidTiff, {lastTiffError}, Language::English);
   Bitmap bmp(static_cast<int>(w), static_cast<int>(h), 24);
   bmp.mask.assign(raster.size(), 0);
   std::uint8_t* d = bmp.data().data();

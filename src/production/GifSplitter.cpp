@@ -2,7 +2,7 @@
 
 #include "codec/BmpFile.h"
 #include "codec/GifModelReader.h"
-#include "codec/GifStructureReader.h"
+#include "codec/Error.h"
 #include "framelist/FrameListEditor.h"
 #include "platform/Convert.h"
 #include "platform/FileFilter.h"
@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <stdexcept>
 #include <unordered_map>
 #include <vector>
 
@@ -41,8 +42,8 @@ bool GifSplitter::NeedsComposition(const PreviewGIFImage& image) {
 }
 
 QString GifSplitter::DamageOf(const std::string& readerWarning) {
-  for (const gif::Msg m : {gif::Msg::PrematureEnd, gif::Msg::BadData, gif::Msg::BadTrailer, gif::Msg::UnknownBlockType})
-    if (readerWarning == gif::kGerman[m]) return QString::fromUtf8(gif::kEnglish[m]);
+  for (const ErrorCode c : {ErrorCode::PrematureEnd, ErrorCode::BadData, ErrorCode::BadTrailer, ErrorCode::UnknownBlockType})
+    if (readerWarning == MessageText(c, {}, Language::German)) return QString::fromUtf8(to_string(c));
   return {};
 }
 
@@ -183,7 +184,7 @@ SplitResult GifSplitter::SplitComposedFrames(const GIFImage& image, GIFAnimator&
   return split(image, defaultFolder, language, true, [&player](const GIFFrame&, int index) {
     const Canvas& canvas = player.Compose(index);
     if (canvas.pixels.empty())
-      throw CodecError(QStringLiteral("Frame %1 cannot be composed on the logical screen of %2 x %3")
+      throw std::runtime_error(QStringLiteral("Frame %1 cannot be composed on the logical screen of %2 x %3")
                            .arg(index)
                            .arg(player.Image().ScreenWidth())
                            .arg(player.Image().ScreenHeight())

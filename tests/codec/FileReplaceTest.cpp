@@ -59,7 +59,7 @@ int TryWrite(const std::string& path, const std::string& bytes) {
     WriteFileReplacing(path, Bytes(bytes));
     return kWritten;
   } catch (const CodecFileError& e) {
-    return e.kind() == CodecFileError::Kind::Write && std::string(e.what()).find(path) != std::string::npos
+    return e.code() == ErrorCode::FileWrite && std::string(e.what()).find(path) != std::string::npos
                ? kRefused
                : kOtherError;
   } catch (...) {
@@ -105,7 +105,7 @@ TEST(FileReplace, ATargetThatIsNoRegularFileIsRefusedAndStays) {
       WriteFileReplacing(p.string(), Bytes("new"));
       ADD_FAILURE() << "replaced";
     } catch (const CodecFileError& e) {
-      EXPECT_EQ(e.kind(), CodecFileError::Kind::NotRegular);
+      EXPECT_EQ(e.code(), ErrorCode::NotRegularFile);
       EXPECT_EQ(e.path(), p.string());
     }
   }
@@ -154,7 +154,7 @@ TEST(FileReplace, NoTemporaryFileOutlivesAFailedOrKilledWrite) {
       try {
         WriteFileReplacing(target.string(), Bytes(big));
       } catch (const CodecFileError& e) {
-        return e.kind() == CodecFileError::Kind::Write ? kRefused : kOtherError;
+        return e.code() == ErrorCode::FileWrite ? kRefused : kOtherError;
       }
       return kWritten;
     });

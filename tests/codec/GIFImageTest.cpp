@@ -130,12 +130,12 @@ TEST(GIFImage, TooLargeBitmapIsRejectedAndNoFrameRemains) {
       {
         try {
           image.Add(b);
-        } catch (const GIFException& e) {
+        } catch (const CodecError& e) {
           EXPECT_STREQ(e.what(), "Ungültige Bildgröße");
           throw;
         }
       },
-      GIFException);
+      CodecError);
   EXPECT_EQ(image.Images().Count(), 0);
   EXPECT_EQ(image.Width(), 0);
 }
@@ -150,7 +150,7 @@ TEST(GIFImage, PixelsChecksCoordinatesAndEmptyFrames) {
     try {
       f.Pixels(x, y);
       ADD_FAILURE() << x << "," << y;
-    } catch (const GIFException& e) {
+    } catch (const CodecError& e) {
       EXPECT_STREQ(e.what(), "Ungültige Pixel-Koordinaten");
     }
   }
@@ -158,7 +158,7 @@ TEST(GIFImage, PixelsChecksCoordinatesAndEmptyFrames) {
   try {
     empty.Pixels(0, 0);
     ADD_FAILURE();
-  } catch (const GIFException& e) {
+  } catch (const CodecError& e) {
     EXPECT_STREQ(e.what(), "Bild ist leer");
   }
 }
@@ -221,7 +221,7 @@ TEST(GIFImage, TransparentColorOnFullMapOverflowsAndChangesNothing) {
   try {
     g.SetTransparentColor(Rgb{1, 2, 3});
     FAIL() << "no error";
-  } catch (const GIFException& e) {
+  } catch (const CodecError& e) {
     EXPECT_STREQ(e.what(), "Farbtabellenüberlauf");
   }
   EXPECT_EQ(g.TransparentColorIndex(), 7);
@@ -255,13 +255,13 @@ TEST(GIFImage, SecondGraphicControlBlockWarnsIsNotLinkedButWritten) {
 
 TEST(GIFImage, WarningsAreDroppedWithoutHandlerAndErrorsAlwaysThrow) {
   GIFImage image;
-  EXPECT_NO_THROW(image.Warning(gsWarning, "x"));
-  EXPECT_NO_THROW(image.Warning(gsInfo, "x"));
-  EXPECT_THROW(image.Warning(gsError, "x"), GIFException);
+  EXPECT_NO_THROW(image.Warning(gsWarning, ErrorCode::BadColorIndex));
+  EXPECT_NO_THROW(image.Warning(gsInfo, ErrorCode::BadColorIndex));
+  EXPECT_THROW(image.Warning(gsError, ErrorCode::BadColorIndex), CodecError);
   Recorder rec;
   rec.Attach(image);
-  EXPECT_THROW(image.Warning(gsError, "boom"), GIFException);
-  EXPECT_TRUE(rec.Saw("boom"));
+  EXPECT_THROW(image.Warning(gsError, ErrorCode::ColorMapOverflow), CodecError);
+  EXPECT_TRUE(rec.Saw("Farbtabellenüberlauf"));
 }
 
 // Source transparency: palette bitmaps by colour (last entry), reduced bitmaps by mask.

@@ -243,7 +243,7 @@ TEST(GifWriter, EmptyImageFailsAndLeavesNoFile) {
   try {
     image.SaveToFile(path);
     FAIL() << "no error";
-  } catch (const GIFException& e) {
+  } catch (const CodecError& e) {
     EXPECT_STREQ(e.what(), "Leeres GIF kann nicht gespeichert werden");
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
@@ -277,7 +277,7 @@ TEST(GifWriter, FailedSaveKeepsTheOldFile) {
     try {
       bad.SaveToFile(path);
       ADD_FAILURE() << "no error";
-    } catch (const GIFException& e) {
+    } catch (const CodecError& e) {
       EXPECT_STREQ(e.what(), c.message);
     }
     EXPECT_EQ(ReadFile(path), before);

@@ -4,7 +4,7 @@
 #include "GifCheck.h"
 #include "codec/BmpFile.h"
 #include "codec/GIFImage.h"
-#include "codec/GifBlockScanner.h"
+#include "codec/Limits.h"
 #include "codec/Picture.h"
 #include "codec/PreviewGIFImage.h"
 
@@ -24,28 +24,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Lower caps for one test, as the fuzz targets use, so that small files exceed them.
-class SmallLimits {
-public:
-  SmallLimits() {
-    gif::limits.maxFramePixels = 4096;
-    gif::limits.maxTotalPixels = 10000;
-  }
-  ~SmallLimits() { gif::limits = saved_; }
+// Lower caps, as the fuzz targets use, so that small files exceed them.
+Limits SmallLimits() {
+  Limits limits;
+  limits.maxFramePixels = 4096;
+  limits.maxTotalPixels = 10000;
+  return limits;
+}
 
-private:
-  gif::Limits saved_ = gif::limits;
-};
+template <class T> void LoadWith(const std::string& path, const Limits& limits) {
+  T reader;
+  reader.limits = limits;
+  reader.LoadFromFile(path);
+}
 
 struct Reader {
   const char* name;
-  std::function<void(const std::string&)> load;
+  std::function<void(const std::string&, const Limits&)> load;
 };
 const Reader kReaders[] = {
-    {"model", [](const std::string& p) { GIFImage().LoadFromFile(p); }},
-    {"preview", [](const std::string& p) { PreviewGIFImage().LoadFromFile(p); }},
-    {"picture", [](const std::string& p) { Picture().LoadFromFile(p); }},
-    {"bmp", [](const std::string& p) { (void)LoadBmpFile(p); }},
+    {"model", LoadWith<GIFImage>},
+    {"preview", LoadWith<PreviewGIFImage>},
+    {"picture", LoadWith<Picture>},
+    {"bmp", [](const std::string& p, const Limits& limits) { (void)LoadBmpFile(p, limits); }},
 };
 
 void Write(const fs::path& p, const std::string& head, std::uintmax_t size = 0) {
@@ -54,14 +55,14 @@ void Write(const fs::path& p, const std::string& head, std::uintmax_t size = 0) 
 }
 
 // An error of the reader: the file error's kind, or the reader's own text.
-std::string ErrorOf(const Reader& reader, const std::string& path) {
+std::string ErrorOf(const Reader& reader, const std::string& path, const Limits& limits = {}) {
   try {
-    reader.load(path);
+    reader.load(path, limits);
   } catch (const CodecFileError& e) {
     if (e.path() != path || std::string(e.what()).find(path) == std::string::npos) return "file error without the path";
-    switch (e.kind()) {
-    case CodecFileError::Kind::NotRegular: return "not regular";
-    case CodecFileError::Kind::TooLarge: return "too large";
+    switch (e.code()) {
+    case ErrorCode::NotRegularFile: return "not regular";
+    case ErrorCode::FileTooLarge: return "too large";
     default: return "other file error";
     }
   } catch (const CodecError& e) {
@@ -86,7 +87,6 @@ TEST(InputFiles, WhatIsNoRegularFileIsRefusedUnread) {
 // bytes; a right one is refused by its size, before it is read.
 TEST(InputFiles, LargeFilesAreJudgedByTheirFirstBytesThenByTheirSize) {
   TempDir dir;
-  SmallLimits limits;
   constexpr std::uintmax_t kSize = std::uintmax_t{8} << 20;
   for (const char* name : {"zeros.gif", "zeros.png", "zeros.bmp"}) Write(dir.Path() / name, "", kSize);
   Write(dir.Path() / "big.gif", "GIF89a", kSize);
@@ -105,7 +105,7 @@ TEST(InputFiles, LargeFilesAreJudgedByTheirFirstBytesThenByTheirSize) {
     SCOPED_TRACE(std::string(c.reader) + " " + c.file);
     const Reader& r = *std::find_if(std::begin(kReaders), std::end(kReaders),
                                     [&](const Reader& x) { return std::string(x.name) == c.reader; });
-    EXPECT_EQ(ErrorOf(r, (dir.Path() / c.file).string()), c.error);
+    EXPECT_EQ(ErrorOf(r, (dir.Path() / c.file).string(), SmallLimits()), c.error);
   }
 }
 
@@ -127,13 +127,13 @@ TEST(BmpLimits, APictureBeyondThePixelLimitIsRefusedBeforeItsPixelsAreAllocated)
   } catch (const CodecError& e) {
     EXPECT_STREQ(e.what(), "Bitmap ist ungültig: zu groß (60000 x 60000 Pixel)");
   }
-  SmallLimits limits;  // 4096 pixels: 64 x 64 passes, 65 x 64 with all its data does not
+  const Limits limits = SmallLimits();  // 4096 pixels: 64 x 64 passes, 65 x 64 with all its data does not
   Bitmap fits(64, 64, 8), over(65, 64, 8);
   fits.palette() = over.palette() = {Rgb{1, 2, 3}};
   const auto fitsBytes = EncodeBmp(fits), overBytes = EncodeBmp(over);
-  EXPECT_EQ(DecodeBmp(fitsBytes.data(), fitsBytes.size()).width(), 64);
+  EXPECT_EQ(DecodeBmp(fitsBytes.data(), fitsBytes.size(), limits).width(), 64);
   try {
-    (void)DecodeBmp(overBytes.data(), overBytes.size());
+    (void)DecodeBmp(overBytes.data(), overBytes.size(), limits);
     ADD_FAILURE() << "decoded";
   } catch (const CodecError& e) {
     EXPECT_STREQ(e.what(), "Bitmap ist ungültig: zu groß (65 x 64 Pixel)");
@@ -151,8 +151,9 @@ TEST(GifWriterLimits, WhatTheReadersWouldRefuseIsNotWritten) {
   large.Add(make(100, 100, 8));
   const std::vector<std::uint8_t> largeBytes = large.SaveToBytes();  // fine under the usual limits
 
-  SmallLimits limits;  // 4096 pixels a frame, 10000 in all
+  const Limits limits = SmallLimits();  // 4096 pixels a frame, 10000 in all
   GIFImage readBack;
+  readBack.limits = limits;
   std::istringstream in(std::string(largeBytes.begin(), largeBytes.end()));
   EXPECT_THROW(readBack.LoadFromStream(in), CodecError) << "the reader refuses it";
 
@@ -166,10 +167,11 @@ TEST(GifWriterLimits, WhatTheReadersWouldRefuseIsNotWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GIFImage image;
+    image.limits = limits;
     std::string error;
     try {
       for (const Bitmap& b : c.frames) image.Add(b);
-    } catch (const GIFException& e) {
+    } catch (const CodecError& e) {
       error = e.what();
     }
     EXPECT_EQ(error, c.error);
@@ -177,13 +179,14 @@ TEST(GifWriterLimits, WhatTheReadersWouldRefuseIsNotWritten) {
   }
   // Frames that reach the image some other way are stopped when it is written.
   GIFImage model;
+  model.limits = limits;
   GIFFrame& frame = GIFFrame::Create(model);
   frame.SetSize(100, 100);
   frame.ColorMap().Assign({Rgb{}, Rgb{1, 1, 1}});
   try {
     (void)model.SaveToBytes();
     ADD_FAILURE() << "written";
-  } catch (const GIFException& e) {
+  } catch (const CodecError& e) {
     EXPECT_STREQ(e.what(), "Bild ist zu groß: 100 x 100 Pixel, höchstens 4096 Pixel");
   }
 }
