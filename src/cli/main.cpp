@@ -273,7 +273,7 @@ int runBuild(const QStringList& argv) {
   FrameListEditor editor;
   ConsolePrompter prompter;
   BuildInputs in;
-  in.language = 1;
+  in.language = kLanguageShell;
   in.loop = a.loop;
   in.optimize = a.optimize;
   if (a.transparent) {
@@ -367,7 +367,7 @@ int runSplit(const QStringList& argv) {
   splitter.callbacks.progress = progressPrinter(prompter, "frame");
   // "Frames saved in" is said once the template is written too.
   prompter.holdInformation = true;
-  const SplitResult r = splitter.LoadGif(input, dir, 1);
+  const SplitResult r = splitter.LoadGif(input, dir, kLanguageShell);
   if (!r.damage.isEmpty()) warnDamaged(prompter, input, r.damage);
   switch (r.outcome) {
   case SplitResult::Outcome::Split: break;
@@ -415,7 +415,7 @@ int runInfo(const QStringList& argv) {
   try {
     image.LoadFromFile(QFile::encodeName(path).toStdString());
   } catch (const std::exception& e) {
-    printErr(QStringLiteral("framora-cli: error: ") + ErrorTextNaming(e, path, 1));
+    printErr(QStringLiteral("framora-cli: error: ") + ErrorTextNaming(e, path, kLanguageShell));
     return ExitUnreadable;
   }
   std::optional<int> loop;

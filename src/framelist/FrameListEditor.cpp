@@ -25,7 +25,7 @@ Bitmap loadPicture(const QString& path) {
   try {
     picture.LoadFromFile(QFile::encodeName(path).toStdString());
   } catch (const CodecFileError& e) {
-    throw FileError(QString::fromUtf8(e.text(true).c_str()), QString::fromUtf8(e.text(false).c_str()));
+    throw FileError(QString::fromUtf8(e.text(Language::English).c_str()), QString::fromUtf8(e.text(Language::German).c_str()));
   } catch (const std::exception& e) {
     throw FileError(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())));
   }

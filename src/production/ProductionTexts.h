@@ -18,8 +18,12 @@ struct ProductionTexts {
 
 ProductionTexts ProductionTextsFor(int language);
 
+// English throughout, the codec's German texts included: the language of framora-cli.
+inline constexpr int kLanguageShell = 2;
+
 // An error in the interface language where the text is the program's: a codec file error
-// becomes a sentence naming its file; any other error keeps its own text.
+// becomes a sentence naming its file; any other error keeps its own text (the codec's in its
+// English form under kLanguageShell).
 QString ErrorText(const std::exception& error, int language);
 // ErrorText with "path: " before it unless it names the file already.
 QString ErrorTextNaming(const std::exception& error, const QString& path, int language);

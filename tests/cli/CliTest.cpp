@@ -53,6 +53,7 @@ protected:
   QTemporaryDir dir;
   QStringList frames;
   QString workDir;  // where the command runs, when set
+  QString locale;   // LANG and LC_ALL of the command, when set
 
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
@@ -65,6 +66,7 @@ protected:
 
   CliRun cli(const QStringList& args) const {
     QString command = shellQuote(QStringLiteral(FRAMORA_CLI));
+    if (!locale.isEmpty()) command = "LANG=" + shellQuote(locale) + " LC_ALL=" + shellQuote(locale) + ' ' + command;
     if (!workDir.isEmpty()) command = "cd " + shellQuote(workDir) + " && " + command;
     for (const QString& a : args) command += u' ' + shellQuote(a);
     const QString out = dir.filePath("stdout.txt"), err = dir.filePath("stderr.txt");
@@ -315,6 +317,46 @@ TEST_F(CliTest, AFrameThatDoesNotDecodeIsNamedInTheError) {
   const CliRun r = cli({"build", "-o", dir.filePath("x.gif"), frames.first(), broken.fileName(), frames.last()});
   EXPECT_EQ(r.exit, 1);
   EXPECT_TRUE(r.err.contains("error: " + broken.fileName() + ": ")) << r.err.toStdString();
+  EXPECT_FALSE(QFile::exists(dir.filePath("x.gif")));
+}
+
+// The readers word some problems in German for the window; a shell gets them in English.
+TEST_F(CliTest, ReadersProblemsReachTheShellInEnglish) {
+  locale = QStringLiteral("C");
+  const auto write = [this](const char* name, const QByteArray& bytes) {
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return f.fileName();
+  };
+  const QString damaged = write("damaged.bmp", "BM this is no bitmap");
+  QByteArray huge("BM", 2);  // a 60000 x 60000 BMP in 58 bytes
+  huge += QByteArray::fromHex("3a00000000000000360000002800000060ea000060ea00000100180000000000"
+                              "04000000" "00000000000000000000000000000000" "00000000");
+  const QString oversized = write("oversized.bmp", huge);
+  // A GIF claiming one 65535 x 65535 frame with no data.
+  const QString vast = write("vast.gif", QByteArray::fromHex("474946383961ffffffff000000"
+                                                             "2c00000000ffffffff00"
+                                                             "0200" "3b"));
+  struct Case {
+    QStringList args;
+    int exit;
+    const char* english;
+    const char* german;
+  };
+  const Case cases[] = {
+      {{"build", "-o", dir.filePath("x.gif"), damaged}, 1, "Invalid bitmap: file too short", "ung\u00fcltig"},
+      {{"build", "-o", dir.filePath("x.gif"), oversized}, 1, "Invalid bitmap: too large (60000 x 60000 pixels)",
+       "ung\u00fcltig"},
+      {{"info", vast}, 2, "Image too large", "zu gro\u00df"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const CliRun r = cli(c.args);
+    EXPECT_EQ(r.exit, c.exit) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.english))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QString::fromUtf8(c.german))) << r.err.toStdString();
+  }
   EXPECT_FALSE(QFile::exists(dir.filePath("x.gif")));
 }
 
