@@ -8,6 +8,7 @@
 // copied nor moved; copy it with Assign.
 #include "codec/Bitmap.h"
 #include "codec/ColorReduction.h"
+#include "codec/Disposal.h"
 #include "codec/Error.h"
 #include "codec/Limits.h"
 
@@ -121,7 +122,12 @@ private:
   GIFFrame* frame_;
 };
 
-enum TDisposalMethod : int { dmNone = 0, dmNoDisposal = 1, dmBackground = 2, dmPrevious = 3 };
+// The model's names of the disposal methods.
+using TDisposalMethod = Disposal;
+inline constexpr Disposal dmNone = Disposal::Undefined;
+inline constexpr Disposal dmNoDisposal = Disposal::Leave;
+inline constexpr Disposal dmBackground = Disposal::RestoreBackground;
+inline constexpr Disposal dmPrevious = Disposal::RestorePrevious;
 
 struct GIFGCERec {
   std::uint8_t BlockSize = 4;  // as read; below 4 the block lacks fields

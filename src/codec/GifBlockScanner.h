@@ -4,6 +4,7 @@
 // policy: what they accept, what they keep and how they word their messages.
 // Every read returns false when the data ends first; nothing here trusts a length.
 #include "codec/Bitmap.h"
+#include "codec/Disposal.h"
 #include "codec/Limits.h"
 
 #include <cstddef>
@@ -43,7 +44,7 @@ struct GraphicControl {
   std::uint16_t delay = 0;
   std::uint8_t transparentIndex = 0;
   std::uint8_t size = 4;  // bytes in the block's first sub-block; below 4 the fields are not all there
-  int disposal() const { return (packed >> 2) & 7; }
+  Disposal disposal() const { return DisposalOf(packed >> 2); }
   bool transparent() const { return (packed & 1) != 0; }
 };
 

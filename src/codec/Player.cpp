@@ -4,6 +4,39 @@
 
 namespace framora {
 
+// ---------------------------------------------------------------- composition
+
+void DrawLayer(Canvas& c, const FrameLayer& l) {
+  if (!l.pixels) return;
+  std::uint32_t lut[256];
+  const std::vector<Rgb>& pal = *l.palette;
+  for (int i = 0; i < 256; ++i)
+    lut[i] = static_cast<std::size_t>(i) < pal.size() ? toArgb(pal[static_cast<std::size_t>(i)]) : 0xFF000000u;
+  const int x0 = std::max(0, l.left), x1 = std::min(c.width, l.left + l.width);
+  const int y0 = std::max(0, l.top), y1 = std::min(c.height, l.top + l.height);
+  if (x0 >= x1) return;
+  for (int y = y0; y < y1; ++y) {
+    const std::uint8_t* src = l.pixels + static_cast<std::size_t>(y - l.top) * l.width + (x0 - l.left);
+    std::uint32_t* dst = c.pixels.data() + static_cast<std::size_t>(y) * c.width + x0;
+    const int n = x1 - x0;
+    if (l.key < 0) {
+      for (int x = 0; x < n; ++x) dst[x] = lut[src[x]];
+    } else {
+      for (int x = 0; x < n; ++x)
+        if (src[x] != l.key) dst[x] = lut[src[x]];
+    }
+  }
+}
+
+void FillLayerRect(Canvas& c, const FrameLayer& l, std::uint32_t v) {
+  const int x0 = std::max(0, l.left), x1 = std::min(c.width, l.left + l.width);
+  const int y0 = std::max(0, l.top), y1 = std::min(c.height, l.top + l.height);
+  if (x0 >= x1) return;  // the rectangle lies beside the screen
+  for (int y = y0; y < y1; ++y)
+    std::fill(c.pixels.begin() + static_cast<std::ptrdiff_t>(y) * c.width + x0,
+              c.pixels.begin() + static_cast<std::ptrdiff_t>(y) * c.width + x1, v);
+}
+
 // ---------------------------------------------------------------- preview player
 
 GIFAnimator::GIFAnimator() : image_(std::make_unique<PreviewGIFImage>()) {
@@ -45,40 +78,23 @@ bool GIFAnimator::coversScreen(int index) const {
   return f.Origin() == Point{0, 0} && f.Width() >= image_->ScreenWidth() && f.Height() >= image_->ScreenHeight();
 }
 
-void GIFAnimator::drawFrame(Canvas& c, int index) const {
+FrameLayer GIFAnimator::layer(int index, bool withPixels) const {
   const auto& frame = image_->Frames(index);
-  const Bitmap& bmp = frame.Bitmap();
-  std::uint32_t lut[256];
-  const auto& pal = bmp.palette();
-  for (int i = 0; i < 256; ++i)
-    lut[i] = static_cast<std::size_t>(i) < pal.size() ? toArgb(pal[static_cast<std::size_t>(i)]) : 0xFF000000u;
-  const int key = frame.TransparentIndex().value_or(-1);
-  const Point o = frame.Origin();
-  const int x0 = std::max(0, o.x), x1 = std::min(c.width, o.x + bmp.width());
-  const int y0 = std::max(0, o.y), y1 = std::min(c.height, o.y + bmp.height());
-  if (x0 >= x1) return;
-  for (int y = y0; y < y1; ++y) {
-    const std::uint8_t* src = bmp.row(y - o.y) + (x0 - o.x);
-    std::uint32_t* dst = c.pixels.data() + static_cast<std::size_t>(y) * c.width + x0;
-    const int n = x1 - x0;
-    if (key < 0) {
-      for (int x = 0; x < n; ++x) dst[x] = lut[src[x]];
-    } else {
-      for (int x = 0; x < n; ++x)
-        if (src[x] != key) dst[x] = lut[src[x]];
-    }
+  FrameLayer l;
+  l.left = frame.Origin().x;
+  l.top = frame.Origin().y;
+  l.width = frame.Width();
+  l.height = frame.Height();
+  l.disposal = frame.DisposalMethod();
+  if (withPixels) {  // decodes the frame
+    const Bitmap& bmp = frame.Bitmap();
+    l.width = bmp.width();
+    l.height = bmp.height();
+    l.pixels = bmp.data().data();
+    l.palette = &bmp.palette();
+    l.key = frame.TransparentIndex().value_or(-1);
   }
-}
-
-void GIFAnimator::fillRect(Canvas& c, int index, std::uint32_t v) const {
-  const auto& frame = image_->Frames(index);
-  const Point o = frame.Origin();
-  const int x0 = std::max(0, o.x), x1 = std::min(c.width, o.x + frame.Width());
-  const int y0 = std::max(0, o.y), y1 = std::min(c.height, o.y + frame.Height());
-  if (x0 >= x1) return;  // the rectangle lies beside the screen
-  for (int y = y0; y < y1; ++y)
-    std::fill(c.pixels.begin() + static_cast<std::ptrdiff_t>(y) * c.width + x0,
-              c.pixels.begin() + static_cast<std::ptrdiff_t>(y) * c.width + x1, v);
+  return l;
 }
 
 const Canvas& GIFAnimator::Compose(int n) {
@@ -89,12 +105,12 @@ const Canvas& GIFAnimator::Compose(int n) {
     return kEmpty;
   if (cacheIndex_ == n) return cache_;
   const bool reuse = cacheIndex_ >= 0 && cacheIndex_ == n - 1 &&
-                     image_->Frames(n - 1).DisposalMethod() != PreviewGIFFrame::dmRestorePrevious;
+                     image_->Frames(n - 1).DisposalMethod() != Disposal::RestorePrevious;
   const int previous = cacheIndex_;
   cacheIndex_ = -1;  // stays invalid should a frame fail to decode
   if (reuse) {
-    if (image_->Frames(previous).DisposalMethod() == PreviewGIFFrame::dmRestoreBackground)
-      fillRect(cache_, previous, cacheFill_);
+    if (image_->Frames(previous).DisposalMethod() == Disposal::RestoreBackground)
+      FillLayerRect(cache_, layer(previous, false), cacheFill_);
   } else {
     // Fill colour: the current frame's transparent colour, else the background colour of a
     // transparent image, else the window colour.
@@ -119,27 +135,26 @@ const Canvas& GIFAnimator::Compose(int n) {
     int start = 0;
     for (int k = n; k >= 1; --k) {
       const auto& f = image_->Frames(k);
-      if (coversScreen(k) &&
-          (!f.TransparentColor() || (k < n && f.DisposalMethod() == PreviewGIFFrame::dmRestoreBackground))) {
+      if (coversScreen(k) && (!f.TransparentColor() || (k < n && f.DisposalMethod() == Disposal::RestoreBackground))) {
         start = k;
         break;
       }
     }
     for (int k = start; k < n; ++k) {
       switch (image_->Frames(k).DisposalMethod()) {
-      case PreviewGIFFrame::dmUndefined:
-      case PreviewGIFFrame::dmLeave:
-        drawFrame(cache_, k);
+      case Disposal::Undefined:
+      case Disposal::Leave:
+        DrawLayer(cache_, layer(k, true));
         break;
-      case PreviewGIFFrame::dmRestoreBackground:
-        if (k > start) fillRect(cache_, k, cacheFill_);
+      case Disposal::RestoreBackground:
+        if (k > start) FillLayerRect(cache_, layer(k, false), cacheFill_);
         break;
       default:
         break;
       }
     }
   }
-  drawFrame(cache_, n);
+  DrawLayer(cache_, layer(n, true));
   cacheIndex_ = n;
   return cache_;
 }
@@ -195,32 +210,30 @@ int StillAnimation::WaitMs(int hundredths, int speedPercent, int previousOverrun
   return std::max(0, wait);
 }
 
+FrameLayer StillAnimation::layer(int image) const {
+  const auto& f = picture_->Raw().frames[static_cast<std::size_t>(images_[static_cast<std::size_t>(image)])];
+  FrameLayer l;
+  l.left = f.descriptor.left;
+  l.top = f.descriptor.top;
+  l.width = f.descriptor.width;
+  l.height = f.descriptor.height;
+  if (f.hasPixels) l.pixels = f.pixels.data();
+  l.palette = &picture_->PaletteOf(images_[static_cast<std::size_t>(image)]);
+  if (const int gce = f.firstGraphicControl(); gce >= 0) {
+    const gif::GraphicControl& gc = f.extensions[static_cast<std::size_t>(gce)].gc;
+    l.disposal = gc.disposal();
+    if (gc.transparent()) l.key = gc.transparentIndex;
+  }
+  return l;
+}
+
 void StillAnimation::show(int image) {
   current_ = image;
   if (image == loopImage_) ++passes_;
   if (canvas_.pixels.empty()) return;
-  const int fi = images_[static_cast<std::size_t>(image)];
-  const auto& f = picture_->Raw().frames[static_cast<std::size_t>(fi)];
-  const int gce = f.firstGraphicControl();
-  if (gce >= 0 && f.extensions[static_cast<std::size_t>(gce)].gc.disposal() == 3) saved_ = canvas_;
-  if (!f.hasPixels) return;
-  const auto& pal = picture_->PaletteOf(fi);
-  std::uint32_t lut[256];
-  for (int i = 0; i < 256; ++i)
-    lut[i] = static_cast<std::size_t>(i) < pal.size() ? toArgb(pal[static_cast<std::size_t>(i)]) : 0xFF000000u;
-  int key = -1;
-  if (gce >= 0 && f.extensions[static_cast<std::size_t>(gce)].gc.transparent())
-    key = f.extensions[static_cast<std::size_t>(gce)].gc.transparentIndex;
-  const auto& d = f.descriptor;
-  const int x1 = std::min<int>(canvas_.width, d.left + d.width), y1 = std::min<int>(canvas_.height, d.top + d.height);
-  if (d.left >= x1) return;
-  const int n = x1 - d.left;
-  for (int y = d.top; y < y1; ++y) {
-    const std::uint8_t* src = f.pixels.data() + static_cast<std::size_t>(y - d.top) * d.width;
-    std::uint32_t* dst = canvas_.pixels.data() + static_cast<std::size_t>(y) * canvas_.width + d.left;
-    for (int x = 0; x < n; ++x)
-      if (src[x] != key) dst[x] = lut[src[x]];
-  }
+  const FrameLayer l = layer(image);
+  if (l.disposal == Disposal::RestorePrevious) saved_ = canvas_;
+  DrawLayer(canvas_, l);
 }
 
 bool StillAnimation::Advance() {
@@ -232,17 +245,9 @@ bool StillAnimation::Advance() {
     next = 0;
     std::fill(canvas_.pixels.begin(), canvas_.pixels.end(), 0u);
   } else if (!canvas_.pixels.empty()) {
-    const auto& f = picture_->Raw().frames[static_cast<std::size_t>(images_[static_cast<std::size_t>(current_)])];
-    const int gce = f.firstGraphicControl();
-    const int disposal = gce >= 0 ? f.extensions[static_cast<std::size_t>(gce)].gc.disposal() : 0;
-    if (disposal == 2) {
-      const auto& d = f.descriptor;
-      const int x1 = std::min<int>(canvas_.width, d.left + d.width), y1 = std::min<int>(canvas_.height, d.top + d.height);
-      for (int y = d.top; y < y1; ++y)
-        for (int x = d.left; x < x1; ++x) canvas_.pixels[static_cast<std::size_t>(y) * canvas_.width + x] = 0;
-    } else if (disposal == 3 && !saved_.pixels.empty()) {
-      canvas_ = saved_;
-    }
+    const FrameLayer l = layer(current_);
+    if (l.disposal == Disposal::RestoreBackground) FillLayerRect(canvas_, l, 0);
+    else if (l.disposal == Disposal::RestorePrevious && !saved_.pixels.empty()) canvas_ = saved_;
   }
   show(next);
   return true;

@@ -27,6 +27,20 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// One frame as it is drawn on the logical screen.
+struct FrameLayer {
+  int left = 0, top = 0, width = 0, height = 0;
+  const std::uint8_t* pixels = nullptr;  // width x height indices, rows from the top; none: nothing to draw
+  const std::vector<Rgb>* palette = nullptr;
+  int key = -1;                           // the transparent index, -1 without one
+  Disposal disposal = Disposal::Undefined;
+};
+
+// The frame composition both players share: drawing a frame with its colour key, clipped
+// to the canvas (indices beyond the palette draw opaque black), and clearing its rectangle.
+void DrawLayer(Canvas& canvas, const FrameLayer& layer);
+void FillLayerRect(Canvas& canvas, const FrameLayer& layer, std::uint32_t value);
+
 // The preview player (the main window's GIFAnimator) without its widget: it owns the preview
 // image, keeps the frame index and the timer interval, and composes frame pictures.
 // The widget runs a timer: after SetAnimate(true) the first tick is due at once, every later
@@ -79,8 +93,7 @@ public:
 private:
   void imageChanged();
   void repaint() { if (OnRepaint) OnRepaint(); }
-  void drawFrame(Canvas& c, int index) const;
-  void fillRect(Canvas& c, int index, std::uint32_t value) const;
+  FrameLayer layer(int index, bool withPixels) const;
   bool coversScreen(int index) const;
 
   std::unique_ptr<PreviewGIFImage> image_;
@@ -120,6 +133,7 @@ public:
 
 private:
   void show(int image);
+  FrameLayer layer(int image) const;
   std::shared_ptr<const GifPicture> picture_;
   std::vector<int> images_;          // frame indices of the picture's images
   int loopImage_ = -1;               // image carrying the loop block

@@ -258,7 +258,7 @@ void PreviewGIFImage::parse(const std::shared_ptr<const std::vector<std::uint8_t
         frame->animateInterval_ = std::max(frame->animateInterval_, 10 * gc.delay);
       if (!pending.empty()) {
         const auto& gc = pending.back();
-        frame->disposal_ = static_cast<PreviewGIFFrame::TDisposalMethod>(gc.disposal());
+        frame->disposal_ = gc.disposal();
         if (gc.transparent() && gc.transparentIndex < frame->palette_.size()) {
           makeUnique(frame->palette_, gc.transparentIndex);
           frame->transparentIndex_ = gc.transparentIndex;

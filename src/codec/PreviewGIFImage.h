@@ -26,10 +26,16 @@ class PreviewGIFImage;
 
 class PreviewGIFFrame {
 public:
-  enum TDisposalMethod {
-    dmUndefined, dmLeave, dmRestoreBackground, dmRestorePrevious,
-    dmReserved4, dmReserved5, dmReserved6, dmReserved7
-  };
+  // The preview image's names of the disposal methods.
+  using TDisposalMethod = Disposal;
+  static constexpr Disposal dmUndefined = Disposal::Undefined;
+  static constexpr Disposal dmLeave = Disposal::Leave;
+  static constexpr Disposal dmRestoreBackground = Disposal::RestoreBackground;
+  static constexpr Disposal dmRestorePrevious = Disposal::RestorePrevious;
+  static constexpr Disposal dmReserved4 = Disposal::Reserved4;
+  static constexpr Disposal dmReserved5 = Disposal::Reserved5;
+  static constexpr Disposal dmReserved6 = Disposal::Reserved6;
+  static constexpr Disposal dmReserved7 = Disposal::Reserved7;
 
   Point Origin() const { return {left_, top_}; }
   int Width() const { return width_; }

@@ -186,7 +186,7 @@ TEST(GifCorpus, ReadersAgreeWithIndependentDecoders) {
       const auto expected = expand(r["disposals"]);
       EXPECT_EQ(facts.disposals, expected);
       std::vector<int> previewDisposals;
-      for (int i = 0; i < preview.Count(); ++i) previewDisposals.push_back(preview.Frames(i).DisposalMethod());
+      for (int i = 0; i < preview.Count(); ++i) previewDisposals.push_back(static_cast<int>(preview.Frames(i).DisposalMethod()));
       EXPECT_EQ(previewDisposals, expected);
     }
     if (r["loop"] == r["giflib_loop"] && r["disagreement"].find("loop") == std::string::npos) {
