@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -47,21 +48,29 @@ void GifStructureReader::read(const std::uint8_t* data, std::size_t size, RawIma
     ~Consumed() { img.consumed = scan.position(); }
   } consumed{out, scan};
 
-  // Some writers put 4 bytes before the signature; try there when the start is not "GIF".
-  if (!scan.readBytes(out.signature, 6) || !isGif(out.signature)) {
+  if (options_.exactSignature) {
+    if (!scan.readBytes(out.signature, 6)) fail(options_.endOfData);
+    if (std::memcmp(out.signature, "GIF87a", 6) != 0 && std::memcmp(out.signature, "GIF89a", 6) != 0)
+      fail(ErrorCode::UnknownVersion);
+  } else if (!scan.readBytes(out.signature, 6) || !isGif(out.signature)) {
+    // Some writers put 4 bytes before the signature; try there when the start is not "GIF".
     scan.seek(4);
     if (!scan.readBytes(out.signature, 6) || !isGif(out.signature)) fail(size < 6 ? ErrorCode::PrematureEnd : ErrorCode::BadSignature);
   }
-  if (!scan.readScreenDescriptor(out.screen)) fail(ErrorCode::PrematureEnd);
+  if (!scan.readScreenDescriptor(out.screen)) fail(options_.endOfData);
   if (out.screen.hasGlobalTable() && !scan.readColorTable(out.screen.globalTableSize(), out.globalTable))
-    fail(ErrorCode::PrematureEnd);
+    fail(options_.endOfData);
 
   for (;;) {
     std::uint8_t b = 0;
-    if (!scan.peekU8(b)) { warn(ErrorCode::BadTrailer); return; }
+    if (!scan.peekU8(b)) { out.truncated = true; warn(ErrorCode::BadTrailer); return; }
     if (b == 0) { scan.skip(1); continue; }
     if (b == kTrailer) { scan.skip(1); return; }
-    if (b != kExtensionIntroducer && b != kImageSeparator) { warn(ErrorCode::UnknownBlockType); return; }
+    if (b != kExtensionIntroducer && b != kImageSeparator) {
+      out.truncated = true;
+      warn(ErrorCode::UnknownBlockType);
+      return;
+    }
 
     // One frame: its extensions, then its image (or the trailer / end of data).
     RawFrame frame;
@@ -78,29 +87,36 @@ void GifStructureReader::read(const std::uint8_t* data, std::size_t size, RawIma
         frame.extensions.push_back(std::move(ext));
         if (!complete) { ended = true; break; }
       }
-      if (!ended && b != kTrailer) {
+      if (!ended && b != kTrailer && b != kImageSeparator && !options_.strictBlocks) {
+        ended = true;  // a byte that starts no block: nothing after it can be trusted
+      } else if (!ended && b != kTrailer) {
         std::uint8_t sep = 0;
         scan.readU8(sep);
         if (sep != kImageSeparator) fail(ErrorCode::BadData);
         frame.hasImage = true;
-        readImage(scan, out, frame);
+        ended = !readImage(scan, out, frame);
       }
     } catch (...) {
       if (frame.hasImage || !frame.extensions.empty()) out.frames.push_back(std::move(frame));
       throw;
     }
     if (frame.hasImage || !frame.extensions.empty()) out.frames.push_back(std::move(frame));
-    if (ended) { warn(ErrorCode::BadTrailer); return; }
+    if (ended) {
+      out.truncated = true;
+      warn(ErrorCode::BadTrailer);
+      return;
+    }
   }
 }
 
 // Returns false when the data ended inside the block after a warning-only problem.
 bool GifStructureReader::readExtension(GifBlockScanner& scan, RawExtension& ext) {
-  if (!scan.readU8(ext.label)) fail(ErrorCode::PrematureEnd);
+  if (!scan.readU8(ext.label)) fail(options_.endOfData);
   switch (ext.label) {
   case kLabelGraphicControl: {
     bool complete = false;
     const bool ok = scan.readGraphicControl(ext.gc, complete);
+    if (!ok && !options_.strictBlocks) fail(options_.endOfData);
     if (!ok || !complete) warn(ErrorCode::PrematureEnd);
     return ok;
   }
@@ -110,7 +126,7 @@ bool GifStructureReader::readExtension(GifBlockScanner& scan, RawExtension& ext)
       const std::uint8_t* p = nullptr;
       std::size_t n = 0;
       const auto kind = scan.nextSubBlock(p, n);
-      if (kind == GifBlockScanner::SubBlock::Truncated) fail(ErrorCode::PrematureEnd);
+      if (kind == GifBlockScanner::SubBlock::Truncated) fail(options_.endOfData);
       if (kind == GifBlockScanner::SubBlock::Terminator) return true;
       ext.subBlocks.emplace_back(p, p + n);
     }
@@ -119,18 +135,25 @@ bool GifStructureReader::readExtension(GifBlockScanner& scan, RawExtension& ext)
     const std::uint8_t* p = nullptr;
     std::size_t n = 0;
     auto kind = scan.nextSubBlock(p, n);
-    if (kind == GifBlockScanner::SubBlock::Truncated) fail(ErrorCode::PrematureEnd);
-    if (n < 10) fail(ErrorCode::AppBlockSize);
-    std::memcpy(ext.identifier.data(), p, 8);
-    std::memcpy(ext.authentication.data(), p + 8, std::min<std::size_t>(3, n - 8));
+    if (kind == GifBlockScanner::SubBlock::Truncated) fail(options_.endOfData);
+    if (n < 10 && options_.strictBlocks) fail(ErrorCode::AppBlockSize);
+    if (kind == GifBlockScanner::SubBlock::Terminator) return true;
+    std::memcpy(ext.identifier.data(), p, std::min<std::size_t>(8, n));
+    if (n > 8) std::memcpy(ext.authentication.data(), p + 8, std::min<std::size_t>(3, n - 8));
     ext.loop = n == 11 && (std::memcmp(p, "NETSCAPE2.0", 11) == 0 || std::memcmp(p, "ANIMEXTS1.0", 11) == 0);
     for (;;) {
       kind = scan.nextSubBlock(p, n);
-      if (kind == GifBlockScanner::SubBlock::Truncated) fail(ErrorCode::PrematureEnd);
+      if (kind == GifBlockScanner::SubBlock::Truncated) fail(options_.endOfData);
       if (kind == GifBlockScanner::SubBlock::Terminator) return true;
-      if (ext.loop) {
+      if (ext.loop && !options_.strictBlocks) {
+        if (n >= 3 && p[0] == 1 && !ext.hasLoops) {  // the first loop sub-block counts
+          ext.hasLoops = true;
+          ext.loops = static_cast<std::uint16_t>(p[1] | (p[2] << 8));
+        }
+      } else if (ext.loop) {
         if (p[0] == 1) {
           if (n < 3) fail(ErrorCode::BadData);
+          ext.hasLoops = true;
           ext.loops = static_cast<std::uint16_t>(p[1] | (p[2] << 8));
         } else if (p[0] == 2) {
           if (n < 5) fail(ErrorCode::BadData);
@@ -142,32 +165,41 @@ bool GifStructureReader::readExtension(GifBlockScanner& scan, RawExtension& ext)
     }
   }
   default:
-    fail(ErrorCode::UnknownExtension);
+    if (options_.unknownLabel != ErrorCode::UnrecognizedExtension) fail(options_.unknownLabel);
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%.2x", ext.label);
+    throw CodecError(options_.unknownLabel, {hex}, options_.language);
   }
 }
 
-void GifStructureReader::readImage(GifBlockScanner& scan, RawImage& img, RawFrame& frame) {
+bool GifStructureReader::readImage(GifBlockScanner& scan, RawImage& img, RawFrame& frame) {
   ImageDescriptor& d = frame.descriptor;
-  if (!scan.readImageDescriptorFields(d)) fail(ErrorCode::PrematureEnd);
+  if (!scan.readImageDescriptorFields(d)) fail(options_.endOfData);
   if (d.width == 0 || d.height == 0) {
     warn(ErrorCode::ImageExceedsScreen);
     if (d.width == 0) d.width = img.screen.width;
     if (d.height == 0) d.height = img.screen.height;
   }
   // A frame reaching past 65535 is moved back so that it ends at the edge.
-  if (d.left + d.width > 65535 || d.top + d.height > 65535) {
+  if (options_.strictBlocks && (d.left + d.width > 65535 || d.top + d.height > 65535)) {
     warn(ErrorCode::BadImageSize);
     if (d.left + d.width > 65535) d.left = static_cast<std::uint16_t>(65535 - d.width);
     if (d.top + d.height > 65535) d.top = static_cast<std::uint16_t>(65535 - d.height);
   }
-  if (d.hasLocalTable() && !scan.readColorTable(d.localTableSize(), frame.localTable)) fail(ErrorCode::PrematureEnd);
+  if (d.hasLocalTable() && !scan.readColorTable(d.localTableSize(), frame.localTable)) fail(options_.endOfData);
 
   std::uint8_t codeSize = 0;
+  if (!options_.decodeImages) {
+    const std::size_t at = scan.position();
+    if (!scan.readU8(codeSize)) fail(options_.endOfData);
+    frame.dataOffset = at;
+    return scan.skipSubBlocks();  // a cut-off last image is damaged data, not a failure
+  }
   const bool haveCodeSize = scan.readU8(codeSize);
   if (haveCodeSize && codeSize > LzwDecoder::kMaxMinCodeSize) {
     warn(ErrorCode::BadData);
     scan.skipSubBlocks();
-    return;
+    return true;
   }
   std::vector<std::uint8_t> lzw;
   const bool complete = haveCodeSize && scan.collectSubBlocks(lzw);
@@ -187,9 +219,14 @@ void GifStructureReader::readImage(GifBlockScanner& scan, RawImage& img, RawFram
     fill = frame.extensions[static_cast<std::size_t>(gce)].gc.transparentIndex;
   frame.pixels.assign(pixels, fill);
   frame.hasPixels = pixels > 0;
-  if (!haveCodeSize) { warn(ErrorCode::PrematureEnd); return; }
-
-  if (pixels == 0) { if (!complete) warn(ErrorCode::PrematureEnd); return; }
+  if (!haveCodeSize) {
+    warn(ErrorCode::PrematureEnd);
+    return true;
+  }
+  if (pixels == 0) {
+    if (!complete) warn(ErrorCode::PrematureEnd);
+    return true;
+  }
   std::unique_ptr<std::uint8_t[]> rows;
   std::uint8_t* target = frame.pixels.data();
   if (d.interlaced()) {
@@ -202,6 +239,7 @@ void GifStructureReader::readImage(GifBlockScanner& scan, RawImage& img, RawFram
   if (d.interlaced()) deinterlace(rows.get(), frame.pixels.data(), d.width, d.height);
   if (r.status == LzwDecoder::Status::InvalidCode) warn(ErrorCode::BadData);
   else if (!complete || r.written < pixels) warn(ErrorCode::PrematureEnd);
+  return true;
 }
 
 } // namespace framora::gif

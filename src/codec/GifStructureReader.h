@@ -13,14 +13,44 @@
 
 namespace framora::gif {
 
-// What differs between the readers that use this walk. The model reader and the GIF picture
-// of the picture loader walk the same strict structure; they differ in the language of their
-// messages and in what they build from the result.
+// What differs between the three GIF readers that share this walk: the model reader
+// (GIFImage), the GIF picture of the picture loader (GifPicture) and the preview image
+// (PreviewGIFImage). The defaults are the strict walk of the model reader.
 struct ReaderOptions {
-  // German for the model reader (GIFImage), English for the GIF picture (GifPicture).
+  // The language of the messages: German for the model, English for the picture and the preview.
   Language language = Language::German;
-  // The memory bounds of one read (Limits.h).
+  // The memory bounds of one read (Limits.h); all readers.
   Limits limits;
+  // Model, picture: "GIF" in any letter case at the start or 4 bytes later, else BadSignature.
+  // Preview (true): exactly "GIF87a" or "GIF89a" at the start, else UnknownVersion.
+  bool exactSignature = false;
+  // The error when the data ends inside a header, table or block: PrematureEnd for the model
+  // and the picture, StreamRead (the platform's stream error) for the preview.
+  ErrorCode endOfData = ErrorCode::PrematureEnd;
+  // An extension label other than 0x01, 0xF9, 0xFE, 0xFF: UnknownExtension for the model and the
+  // picture, UnrecognizedExtension with the label in two hex digits for the preview.
+  ErrorCode unknownLabel = ErrorCode::UnknownExtension;
+  // Model, picture (true): an application identifier shorter than 10 bytes is AppBlockSize, a
+  // loop sub-block too short for its value BadData; a graphic control block cut off by the end
+  // of the data ends the reading with a warning; a byte other than an image separator after a
+  // frame's extensions is BadData; a frame reaching past 65535 is moved back (warning).
+  // Preview (false): none of it is checked; a short loop sub-block is skipped, a cut-off graphic
+  // control block is endOfData, a stray byte ends the reading (truncated), positions stay.
+  bool strictBlocks = true;
+  // Model, picture (true): image data is decoded during the walk (limits checked, a minimum code
+  // size above 12 leaves the frame without pixels, damaged data a warning). Preview (false): it
+  // is only located (RawFrame::dataOffset) and decoded when first needed; data cut off by the end
+  // of the file keeps the frame and ends the reading (truncated).
+  bool decodeImages = true;
+  // Preview (true), when it decodes a frame: a minimum code size outside 2..9 is clamped into
+  // that range and the frame marked corrupted. The model and the picture take 0..12.
+  bool clampCodeSize = false;
+
+  static ReaderOptions Model(Limits limits = {}) { return {Language::German, limits}; }
+  static ReaderOptions Picture(Limits limits = {}) { return {Language::English, limits}; }
+  static ReaderOptions Preview(Limits limits = {}) {
+    return {Language::English, limits, true, ErrorCode::StreamRead, ErrorCode::UnrecognizedExtension, false, false, true};
+  }
 };
 
 struct RawExtension {
@@ -29,6 +59,7 @@ struct RawExtension {
   std::array<std::uint8_t, 8> identifier{}; // label 0xFF
   std::array<std::uint8_t, 3> authentication{};
   bool loop = false;                       // NETSCAPE2.0 / ANIMEXTS1.0
+  bool hasLoops = false;                   // a loop sub-block gave loops
   std::uint16_t loops = 0;
   std::uint32_t bufferSize = 0;
   // The data sub-blocks as read (for 0xFF: those after the identifier block).
@@ -42,6 +73,7 @@ struct RawFrame {
   std::vector<Rgb> localTable;
   bool hasPixels = false;
   std::vector<std::uint8_t> pixels;        // plain row order, width x height
+  std::size_t dataOffset = 0;              // without decodeImages: where the code size byte is, 0 until read
   int firstGraphicControl() const;         // index into extensions, -1 without one
 };
 
@@ -51,6 +83,7 @@ struct RawImage {
   std::vector<Rgb> globalTable;
   std::vector<RawFrame> frames;
   std::size_t consumed = 0;                // bytes read from the start of the data
+  bool truncated = false;                  // reading stopped before a trailer (no more data, or a byte starting no block)
 };
 
 // The signature test of read(): "GIF" (any case) at the start or 4 bytes later, in the first
@@ -70,7 +103,8 @@ private:
   [[noreturn]] void fail(ErrorCode code) const;
   void warn(ErrorCode code) const;
   bool readExtension(GifBlockScanner& scan, RawExtension& ext);
-  void readImage(GifBlockScanner& scan, RawImage& img, RawFrame& frame);
+  // False when the data ended inside the image and reading stops (without decodeImages only).
+  bool readImage(GifBlockScanner& scan, RawImage& img, RawFrame& frame);
 
   ReaderOptions options_;
   WarningCallback warn_;

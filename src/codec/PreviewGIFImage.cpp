@@ -1,5 +1,6 @@
 #include "codec/PreviewGIFImage.h"
 
+#include "codec/GifStructureReader.h"
 #include "codec/InputFile.h"
 #include "codec/LzwDecoder.h"
 
@@ -10,8 +11,6 @@
 namespace framora {
 
 namespace {
-
-[[noreturn]] void streamError() { throw CodecError(ErrorCode::StreamRead, Language::English); }
 
 // Makes palette[index] differ from every other entry by stepping its first byte,
 // upwards first, then downwards from where it started. A palette holds at most 256
@@ -33,10 +32,6 @@ void makeUnique(std::vector<Rgb>& palette, std::size_t index) {
     c.r = static_cast<std::uint8_t>(r);
     if (!taken(c)) { palette[index] = c; return; }
   }
-}
-
-bool isLoopIdentifier(const std::uint8_t* p, std::size_t n) {
-  return n == 11 && (std::memcmp(p, "NETSCAPE2.0", 11) == 0 || std::memcmp(p, "ANIMEXTS1.0", 11) == 0);
 }
 
 } // namespace
@@ -65,7 +60,10 @@ void PreviewGIFFrame::decode() const {
       damaged = true;
     } else {
       int c = codeSize;
-      if (c < 2 || c > 9) { c = std::clamp(c, 2, 9); damaged = true; }
+      if (owner_->options().clampCodeSize && (c < 2 || c > 9)) {
+        c = std::clamp(c, 2, 9);
+        damaged = true;
+      }
       std::vector<std::uint8_t> lzw;
       if (!scan.collectSubBlocks(lzw)) damaged = true;
       std::vector<std::uint8_t> rows;
@@ -161,127 +159,73 @@ void PreviewGIFImage::LoadFromMemory(const std::uint8_t* data, std::size_t size)
   parse(std::make_shared<const std::vector<std::uint8_t>>(data, data + size));
 }
 
+gif::ReaderOptions PreviewGIFImage::options() const { return gif::ReaderOptions::Preview(limits); }
+
+void PreviewGIFImage::build(const gif::RawImage& raw, const std::shared_ptr<const std::vector<std::uint8_t>>& file) {
+  if (std::memcmp(raw.signature, "GIF87a", 6) == 0) version_ = gv87a;
+  else if (std::memcmp(raw.signature, "GIF89a", 6) == 0) version_ = gv89a;
+  screenWidth_ = raw.screen.width;
+  screenHeight_ = raw.screen.height;
+  if (raw.screen.backgroundIndex < raw.globalTable.size()) backgroundColor_ = raw.globalTable[raw.screen.backgroundIndex];
+  truncated_ = raw.truncated;
+  std::vector<gif::GraphicControl> pending;  // graphic control blocks since the previous image
+  for (const gif::RawFrame& rf : raw.frames) {
+    for (const gif::RawExtension& e : rf.extensions) {
+      switch (e.label) {
+      case gif::kLabelGraphicControl: pending.push_back(e.gc); break;
+      case gif::kLabelPlainText: pending.clear(); break;
+      case gif::kLabelComment: {
+        std::string text;
+        for (const auto& block : e.subBlocks) text.append(block.begin(), block.end());
+        comments_.push_back(std::move(text));
+        break;
+      }
+      case gif::kLabelApplication:
+        if (e.hasLoops && !looping_) {  // the first loop block counts
+          looping_ = true;
+          repeatCount_ = std::min<int>(e.loops, 30000);
+        }
+        break;
+      default: break;
+      }
+    }
+    if (!rf.hasImage || rf.dataOffset == 0) continue;  // an image cut off before its data is no frame
+    const gif::ImageDescriptor& id = rf.descriptor;
+    auto frame = std::make_unique<PreviewGIFFrame>();
+    frame->owner_ = this;
+    frame->file_ = file;
+    frame->left_ = id.left;
+    frame->top_ = id.top;
+    frame->width_ = id.width;
+    frame->height_ = id.height;
+    frame->interlaced_ = id.interlaced();
+    frame->palette_ = id.hasLocalTable() ? rf.localTable : raw.globalTable;
+    for (const auto& gc : pending) frame->animateInterval_ = std::max(frame->animateInterval_, 10 * gc.delay);
+    if (!pending.empty()) {
+      const auto& gc = pending.back();
+      frame->disposal_ = gc.disposal();
+      if (gc.transparent() && gc.transparentIndex < frame->palette_.size()) {
+        makeUnique(frame->palette_, gc.transparentIndex);
+        frame->transparentIndex_ = gc.transparentIndex;
+        frame->transparentColor_ = frame->palette_[gc.transparentIndex];
+      }
+    }
+    pending.clear();
+    frame->dataOffset_ = rf.dataOffset;
+    frames_.push_back(std::move(frame));
+  }
+}
+
 void PreviewGIFImage::parse(const std::shared_ptr<const std::vector<std::uint8_t>>& file) {
   reset();
-  gif::GifBlockScanner scan(file->data(), file->size());
-
-  char header[6];
-  if (!scan.readBytes(header, 6)) streamError();
-  if (std::memcmp(header, "GIF", 3) != 0) throw CodecError(ErrorCode::UnknownVersion, Language::English);
-  if (std::memcmp(header + 3, "87a", 3) == 0) version_ = gv87a;
-  else if (std::memcmp(header + 3, "89a", 3) == 0) version_ = gv89a;
-  else throw CodecError(ErrorCode::UnknownVersion, Language::English);
-
-  gif::ScreenDescriptor sd;
-  if (!scan.readScreenDescriptor(sd)) streamError();
-  screenWidth_ = sd.width;
-  screenHeight_ = sd.height;
-  std::vector<Rgb> globalTable;
-  if (sd.hasGlobalTable() && !scan.readColorTable(sd.globalTableSize(), globalTable)) streamError();
-  if (sd.backgroundIndex < globalTable.size()) backgroundColor_ = globalTable[sd.backgroundIndex];
-
-  std::vector<gif::GraphicControl> pending;  // graphic control blocks since the previous image
-  bool trailer = false;
-  while (!trailer) {
-    std::uint8_t b = 0;
-    if (!scan.readU8(b)) { truncated_ = true; break; }
-    switch (b) {
-    case gif::kTrailer:
-      trailer = true;
-      break;
-    case 0x00:  // padding between blocks
-      break;
-    case gif::kExtensionIntroducer: {
-      std::uint8_t label = 0;
-      if (!scan.readU8(label)) streamError();
-      switch (label) {
-      case gif::kLabelGraphicControl: {
-        gif::GraphicControl gc;
-        bool complete = false;
-        if (!scan.readGraphicControl(gc, complete)) streamError();
-        pending.push_back(gc);
-        break;
-      }
-      case gif::kLabelPlainText:
-        if (!scan.skipSubBlocks()) streamError();
-        pending.clear();
-        break;
-      case gif::kLabelComment: {
-        std::vector<std::uint8_t> text;
-        if (!scan.collectSubBlocks(text)) streamError();
-        comments_.emplace_back(text.begin(), text.end());
-        break;
-      }
-      case gif::kLabelApplication: {
-        const std::uint8_t* p = nullptr;
-        std::size_t n = 0;
-        auto kind = scan.nextSubBlock(p, n);
-        if (kind == gif::GifBlockScanner::SubBlock::Truncated) streamError();
-        if (kind == gif::GifBlockScanner::SubBlock::Terminator) break;
-        const bool loop = isLoopIdentifier(p, n);
-        for (;;) {
-          kind = scan.nextSubBlock(p, n);
-          if (kind == gif::GifBlockScanner::SubBlock::Truncated) streamError();
-          if (kind == gif::GifBlockScanner::SubBlock::Terminator) break;
-          if (loop && n >= 3 && p[0] == 1 && !looping_) {  // the first loop block counts
-            looping_ = true;
-            repeatCount_ = std::min(p[1] | (p[2] << 8), 30000);
-          }
-        }
-        break;
-      }
-      default: {
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%.2x", label);
-        throw CodecError(ErrorCode::UnrecognizedExtension, {hex}, Language::English);
-      }
-      }
-      break;
-    }
-    case gif::kImageSeparator: {
-      gif::ImageDescriptor id;
-      if (!scan.readImageDescriptorFields(id)) streamError();
-      auto frame = std::make_unique<PreviewGIFFrame>();
-      frame->owner_ = this;
-      frame->file_ = file;
-      frame->left_ = id.left;
-      frame->top_ = id.top;
-      frame->width_ = id.width ? id.width : sd.width;
-      frame->height_ = id.height ? id.height : sd.height;
-      frame->interlaced_ = id.interlaced();
-      if (id.hasLocalTable()) {
-        if (!scan.readColorTable(id.localTableSize(), frame->palette_)) streamError();
-      } else {
-        frame->palette_ = globalTable;
-      }
-      for (const auto& gc : pending)
-        frame->animateInterval_ = std::max(frame->animateInterval_, 10 * gc.delay);
-      if (!pending.empty()) {
-        const auto& gc = pending.back();
-        frame->disposal_ = gc.disposal();
-        if (gc.transparent() && gc.transparentIndex < frame->palette_.size()) {
-          makeUnique(frame->palette_, gc.transparentIndex);
-          frame->transparentIndex_ = gc.transparentIndex;
-          frame->transparentColor_ = frame->palette_[gc.transparentIndex];
-        }
-      }
-      pending.clear();
-      frame->dataOffset_ = scan.position();
-      std::uint8_t codeSize = 0;
-      if (!scan.readU8(codeSize)) streamError();
-      const bool complete = scan.skipSubBlocks();  // a cut-off last image is damaged data, not a failure
-      frames_.push_back(std::move(frame));
-      if (!complete) { truncated_ = true; trailer = true; }
-      break;
-    }
-    default:
-      // A byte that starts no block: nothing after it can be trusted.
-      truncated_ = true;
-      trailer = true;
-      break;
-    }
+  gif::RawImage raw;
+  try {
+    gif::GifStructureReader(options(), nullptr).read(file->data(), file->size(), raw);
+  } catch (const CodecError&) {
+    build(raw, file);  // the frames read before the failure stay
+    throw;
   }
-
+  build(raw, file);
   if (!frames_.empty()) {
     frameIndex_ = 0;
     try {

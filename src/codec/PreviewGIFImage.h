@@ -5,6 +5,7 @@
 #include "codec/Bitmap.h"
 #include "codec/Error.h"
 #include "codec/GifBlockScanner.h"
+#include "codec/GifStructureReader.h"
 #include "codec/InputFile.h"
 
 #include <cstdint>
@@ -125,6 +126,9 @@ private:
   void noteDecoded(const PreviewGIFFrame* frame);
   void reset();
   void parse(const std::shared_ptr<const std::vector<std::uint8_t>>& file);
+  // The frames, screen and loop of what the shared block walk read.
+  void build(const gif::RawImage& raw, const std::shared_ptr<const std::vector<std::uint8_t>>& file);
+  gif::ReaderOptions options() const;
   InputRules inputRules();
 
   std::vector<std::unique_ptr<PreviewGIFFrame>> frames_;
