@@ -14,6 +14,9 @@
 namespace framora {
 
 enum class Severity { gsInfo, gsWarning, gsError };
+inline constexpr Severity gsInfo = Severity::gsInfo;
+inline constexpr Severity gsWarning = Severity::gsWarning;
+inline constexpr Severity gsError = Severity::gsError;
 
 enum class Language { German, English };
 
