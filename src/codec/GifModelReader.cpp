@@ -86,7 +86,7 @@ InputRules gifInput(const Limits& limits) {
 std::size_t parseInto(GIFImage& image, const std::vector<std::uint8_t>& bytes) {
   image.Clear();
   gif::RawImage raw;
-  gif::GifStructureReader reader({Language::German, image.limits}, [&image](Severity s, const std::string& m) {
+  gif::GifStructureReader reader(gif::ReaderOptions::Model(image.limits), [&image](Severity s, const std::string& m) {
     if (s != gsError && image.OnWarning) image.OnWarning(s, m);
   });
   try {

@@ -8,7 +8,7 @@ namespace framora {
 void GifPicture::LoadFromMemory(const std::uint8_t* data, std::size_t size, const Limits& limits) {
   gif::RawImage raw;
   std::vector<std::string> warnings;
-  gif::GifStructureReader reader({Language::English, limits}, [&](Severity, const std::string& m) { warnings.push_back(m); });
+  gif::GifStructureReader reader(gif::ReaderOptions::Picture(limits), [&](Severity, const std::string& m) { warnings.push_back(m); });
   reader.read(data, size, raw);
 
   // The logical screen grows to hold every image, as the model's does.
