@@ -56,7 +56,6 @@ public:
   std::size_t position() const { return pos_; }
   std::size_t size() const { return size_; }
   std::size_t remaining() const { return size_ - pos_; }
-  bool atEnd() const { return pos_ >= size_; }
   void seek(std::size_t pos) { pos_ = pos < size_ ? pos : size_; }
   const std::uint8_t* data() const { return data_; }
 

@@ -34,12 +34,6 @@ public:
   int IndexOf(Rgb color) const;
   int LastIndexOf(Rgb color) const;
 
-  // A 24-bit colour value as the toolkit stores it: low byte red, then green, then blue.
-  static Rgb FromColorValue(std::uint32_t value) {
-    return Rgb{static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-               static_cast<std::uint8_t>(value >> 16)};
-  }
-
 private:
   std::vector<Rgb> colors_;
   bool optimized_ = false;
