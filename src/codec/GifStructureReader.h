@@ -46,10 +46,17 @@ struct ReaderOptions {
   // that range and the frame marked corrupted. The model and the picture take 0..12.
   bool clampCodeSize = false;
 
-  static ReaderOptions Model(Limits limits = {}) { return {Language::German, limits}; }
-  static ReaderOptions Picture(Limits limits = {}) { return {Language::English, limits}; }
+  static ReaderOptions Model(Limits limits = {}) { return {.language = Language::German, .limits = limits}; }
+  static ReaderOptions Picture(Limits limits = {}) { return {.language = Language::English, .limits = limits}; }
   static ReaderOptions Preview(Limits limits = {}) {
-    return {Language::English, limits, true, ErrorCode::StreamRead, ErrorCode::UnrecognizedExtension, false, false, true};
+    return {.language = Language::English,
+            .limits = limits,
+            .exactSignature = true,
+            .endOfData = ErrorCode::StreamRead,
+            .unknownLabel = ErrorCode::UnrecognizedExtension,
+            .strictBlocks = false,
+            .decodeImages = false,
+            .clampCodeSize = true};
   }
 };
 
