@@ -82,6 +82,13 @@ private:
   std::string reason_;
 };
 
+// The element at index; InvalidArgument naming what for an index outside the container.
+template <class Container> decltype(auto) CheckedAt(Container& items, long long index, const char* what) {
+  if (index < 0 || static_cast<unsigned long long>(index) >= items.size())
+    throw CodecError(ErrorCode::InvalidArgument, {what});
+  return items[static_cast<std::size_t>(index)];
+}
+
 using WarningCallback = std::function<void(Severity, const std::string&)>;
 
 } // namespace framora

@@ -1,6 +1,7 @@
 #pragma once
 // A GIF colour table: the global one of the logical screen and a frame's local one.
 #include "codec/Bitmap.h"
+#include "codec/Error.h"
 
 #include <cstdint>
 #include <vector>
@@ -14,7 +15,7 @@ public:
 
   int Count() const { return static_cast<int>(colors_.size()); }
   bool Empty() const { return colors_.empty(); }
-  const Rgb& Colors(int index) const { return colors_.at(static_cast<std::size_t>(index)); }
+  const Rgb& Colors(int index) const { return CheckedAt(colors_, index, "colour index"); }
   const std::vector<Rgb>& Data() const { return colors_; }
   // 0 for an empty map, else the smallest b >= 1 with 2^b >= Count.
   int BitsPerPixel() const;
@@ -28,7 +29,7 @@ public:
   void Clear();
   // Replaces all entries (at most 256; clears Optimized).
   void Assign(std::vector<Rgb> colors);
-  void SetColor(int index, Rgb color) { colors_.at(static_cast<std::size_t>(index)) = color; }
+  void SetColor(int index, Rgb color) { CheckedAt(colors_, index, "colour index") = color; }
 
   // Index of an entry equal to the colour, or -1.
   int IndexOf(Rgb color) const;

@@ -3,6 +3,7 @@
 // (the loop block and any other). Each block belongs to one frame and is written before its image.
 #include "codec/Bitmap.h"
 #include "codec/Disposal.h"
+#include "codec/Error.h"
 
 #include <cstdint>
 #include <memory>
@@ -173,7 +174,7 @@ private:
 class GIFExtensionList {
 public:
   int Count() const { return static_cast<int>(items_.size()); }
-  GIFExtension& operator[](int index) const { return *items_.at(static_cast<std::size_t>(index)); }
+  GIFExtension& operator[](int index) const { return *CheckedAt(items_, index, "extension index"); }
   GIFExtension& Extensions(int index) const { return (*this)[index]; }
   // Takes the block (made for this list's frame) and returns it; links a first graphic control block.
   GIFExtension& Add(std::unique_ptr<GIFExtension> extension);

@@ -87,7 +87,7 @@ private:
 class GIFImageList {
 public:
   int Count() const { return static_cast<int>(items_.size()); }
-  GIFFrame& Frames(int index) const { return *items_.at(static_cast<std::size_t>(index)); }
+  GIFFrame& Frames(int index) const { return *CheckedAt(items_, index, "frame index"); }
   GIFFrame& operator[](int index) const { return Frames(index); }
   // Releases the frame.
   void Delete(int index);

@@ -32,7 +32,7 @@ void GifPicture::LoadFromMemory(const std::uint8_t* data, std::size_t size, cons
 }
 
 const std::vector<Rgb>& GifPicture::PaletteOf(int frameIndex) const {
-  const auto& f = raw_.frames.at(static_cast<std::size_t>(frameIndex));
+  const auto& f = CheckedAt(raw_.frames, frameIndex, "frame index");
   return f.localTable.empty() ? raw_.globalTable : f.localTable;
 }
 

@@ -197,7 +197,7 @@ StillAnimation::StillAnimation(std::shared_ptr<const GifPicture> picture) : pict
 }
 
 int StillAnimation::DelayHundredths(int image) const {
-  const auto& f = picture_->Raw().frames.at(static_cast<std::size_t>(images_.at(static_cast<std::size_t>(image))));
+  const auto& f = CheckedAt(picture_->Raw().frames, CheckedAt(images_, image, "image index"), "frame index");
   const int gce = f.firstGraphicControl();
   int d = gce >= 0 ? f.extensions[static_cast<std::size_t>(gce)].gc.delay : 0;
   if (d == 0) d = 10;

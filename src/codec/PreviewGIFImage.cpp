@@ -5,7 +5,6 @@
 #include "codec/LzwDecoder.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace framora {

@@ -98,7 +98,7 @@ public:
 
   int Count() const { return static_cast<int>(frames_.size()); }
   bool Empty() const { return frames_.empty(); }
-  const PreviewGIFFrame& Frames(int i) const { return *frames_.at(static_cast<std::size_t>(i)); }
+  const PreviewGIFFrame& Frames(int i) const { return *CheckedAt(frames_, i, "frame index"); }
   int FrameIndex() const { return frameIndex_; }
   void SetFrameIndex(int i);
   int ScreenWidth() const { return screenWidth_; }

@@ -1,9 +1,11 @@
 #include "GifCheck.h"
 
 #include "codec/GIFImage.h"
+#include "codec/PreviewGIFImage.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -385,4 +387,36 @@ TEST(GIFImage, TrueColourFramesAsGiflibReadsThem) {
   }
   image.SaveToFile(dir.File("tc.gif"));
   ExpectGiflibReadsModel(dir.File("tc.gif"), image);
+}
+
+// A call the model cannot carry out as asked fails with the codec's own error, never with a
+// standard library exception.
+TEST(GIFImage, CallsOutOfRangeGiveTheCodecsError) {
+  GIFImage image;
+  GIFFrame& frame = GIFFrame::Create(image);
+  frame.ColorMap().Assign({Rgb{}});
+  PreviewGIFImage preview;
+  const std::pair<const char*, std::function<void()>> calls[] = {
+      {"frame index", [&] { (void)image.Images().Frames(1); }},
+      {"negative frame index", [&] { (void)image.Images().Frames(-1); }},
+      {"deleting a frame beyond the list", [&] { image.Images().Delete(3); }},
+      {"colour index", [&] { (void)frame.ColorMap().Colors(1); }},
+      {"setting a colour beyond the map", [&] { frame.ColorMap().SetColor(5, Rgb{}); }},
+      {"extension index", [&] { (void)frame.Extensions()[0]; }},
+      {"pixel data of the wrong size", [&] { frame.SetPixelData(2, 2, {1, 2, 3}); }},
+      {"frame side beyond 65535", [&] { frame.SetSize(70000, 1); }},
+      {"bitmap depth", [] { Bitmap(1, 1, 7); }},
+      {"preview frame index", [&] { (void)preview.Frames(0); }},
+  };
+  for (const auto& [name, call] : calls) {
+    SCOPED_TRACE(name);
+    try {
+      call();
+      ADD_FAILURE() << "no error";
+    } catch (const CodecError& e) {
+      EXPECT_EQ(e.code(), ErrorCode::InvalidArgument);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "a standard exception: " << e.what();
+    }
+  }
 }
