@@ -11,6 +11,7 @@
 #include "codec/Error.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -462,6 +463,11 @@ public:
 
   // Merges all colour maps into one global map ordered by use (ColorMapOptimizer.cpp).
   void OptimizeColorMap();
+  // The same with its per-frame passes (counting the colours, remapping the pixels) handed to
+  // forEach, which must have run job(i) once for every i in 0..count-1, on any threads,
+  // before it returns. A job touches only its own frame.
+  using ForEachFrame = std::function<void(int count, const std::function<void(int)>& job)>;
+  void OptimizeColorMap(const ForEachFrame& forEach);
 
   // Writes the GIF file; SaveToFile replaces the file only when writing succeeded. An image
   // its own readers would refuse (gif::limits) is not written ("Bild ist zu groß: …").

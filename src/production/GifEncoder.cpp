@@ -19,7 +19,10 @@ GIFImage::EncodedFrames EncodeFramesOnWorkers(const GIFImage& animation, int thr
 }
 
 void ClassicGifEncoder::prepare(GIFImage& animation, const EncodeOptions& options) {
-  if (options.optimizeColors) RunWithIdle([&] { animation.OptimizeColorMap(); }, options.idle);
+  if (options.optimizeColors)
+    animation.OptimizeColorMap([&](int count, const std::function<void(int)>& job) {
+      ForEachOnWorkers(count, options.threads, job, options.idle);
+    });
 }
 
 void ClassicGifEncoder::write(GIFImage& animation, const QString& path, const EncodeOptions& options) {

@@ -1,7 +1,8 @@
 #pragma once
 // The classic GIF writer: the frames as the build reduced them, optionally merged into one
-// global colour map (before the file name is asked), each frame LZW-encoded on the workers,
-// then written in order. Its bytes are those of GIFImage::SaveToFile.
+// global colour map (before the file name is asked; its per-frame passes on the workers),
+// each frame LZW-encoded on the workers, then written in order. Its bytes are those of
+// GIFImage::SaveToFile.
 #include "production/AnimationEncoder.h"
 
 #include "codec/GIFImage.h"
