@@ -139,6 +139,10 @@ std::vector<std::uint8_t> GIFImage::SaveToBytes(const EncodedFrames& encoded) {
   if (const std::string refusal = TotalSizeRefusal(PixelCount()); !refusal.empty()) Warning(gsError, refusal);
 
   std::vector<std::uint8_t> out;
+  // Frame data encoded ahead is most of the file: one allocation instead of growing copies.
+  std::size_t ahead = 0;
+  for (const auto& e : encoded) ahead += e.size();
+  if (ahead > 0) out.reserve(ahead + 1024 * (encoded.size() + 1));
   bool v89 = false;
   for (const auto& f : images_) v89 = v89 || f->GetVersion() >= 2;
   const char* sig = v89 ? "GIF89a" : "GIF87a";
