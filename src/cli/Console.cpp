@@ -1,5 +1,6 @@
 #include "cli/Console.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -61,6 +62,20 @@ std::function<void(int, int)> progressPrinter(ConsolePrompter& prompter, const c
 
 void warnDamaged(ConsolePrompter& prompter, const QString& file, const QString& problem) {
   prompter.print(QStringLiteral("warning: %1 is damaged (%2); what could be read was used").arg(file, problem));
+}
+
+std::optional<QString> inputFile(const QString& given) {
+  const QString input = QFileInfo(given).absoluteFilePath();
+  if (QFileInfo(input).isFile()) return input;
+  printErr(QStringLiteral("framora-cli: error: cannot read %1: no such file").arg(given));
+  return std::nullopt;
+}
+
+std::optional<QString> outputFolder(const QString& given) {
+  const QString dir = QFileInfo(given).absoluteFilePath();
+  if (QDir().mkpath(dir)) return dir;
+  printErr(QStringLiteral("framora-cli: error: cannot create the folder %1").arg(dir));
+  return std::nullopt;
 }
 
 } // namespace framora::cli

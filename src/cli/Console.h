@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace framora::cli {
 
@@ -50,5 +51,11 @@ public:
 std::function<void(int, int)> progressPrinter(ConsolePrompter& prompter, const char* what);
 
 void warnDamaged(ConsolePrompter& prompter, const QString& file, const QString& problem);
+
+// The given input file as an absolute path; an error line and nothing when it is no file.
+std::optional<QString> inputFile(const QString& given);
+// The given output folder as an absolute path, created with its parents; an error line and
+// nothing when it cannot be.
+std::optional<QString> outputFolder(const QString& given);
 
 } // namespace framora::cli

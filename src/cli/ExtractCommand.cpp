@@ -31,17 +31,13 @@ int runExtract(const QStringList& argv) {
           QStringLiteral("--max needs a number of frames from 1 to %1, not \"%2\"").arg(kMaxAviFrames).arg(a.max));
     maxFrames = *n;
   }
-  const QString input = QFileInfo(a.positional.first()).absoluteFilePath();
-  if (!QFileInfo(input).isFile()) {
-    printErr(QStringLiteral("framora-cli: error: cannot read %1: no such file").arg(a.positional.first()));
-    return ExitUnreadable;
-  }
+  const std::optional<QString> given = inputFile(a.positional.first());
+  if (!given) return ExitUnreadable;
+  const QString input = *given;
   // The output folder first: the template may go into it.
-  const QString dir = QFileInfo(a.output).absoluteFilePath();
-  if (!QDir().mkpath(dir)) {
-    printErr(QStringLiteral("framora-cli: error: cannot create the folder %1").arg(dir));
-    return ExitFailed;
-  }
+  const std::optional<QString> folder = outputFolder(a.output);
+  if (!folder) return ExitFailed;
+  const QString dir = *folder;
   // Said before minutes of decoding rather than after.
   if (!a.templateFile.isEmpty() && !QFileInfo(QFileInfo(a.templateFile).absolutePath()).isDir()) {
     printErr(QStringLiteral("framora-cli: error: cannot write the template %1: its folder does not exist")

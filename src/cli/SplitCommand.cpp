@@ -16,16 +16,12 @@ int runSplit(const QStringList& argv) {
   if (a.positional.size() != 1) return usageError(QStringLiteral("split needs one GIF file"));
   if (a.output.isEmpty()) return usageError(QStringLiteral("split needs -o DIR"));
   if (const QString err = foreignOption(a, QStringLiteral("split")); !err.isEmpty()) return usageError(err);
-  const QString input = QFileInfo(a.positional.first()).absoluteFilePath();
-  if (!QFileInfo(input).isFile()) {
-    printErr(QStringLiteral("framora-cli: error: cannot read %1: no such file").arg(a.positional.first()));
-    return ExitUnreadable;
-  }
-  const QString dir = QFileInfo(a.output).absoluteFilePath();
-  if (!QDir().mkpath(dir)) {
-    printErr(QStringLiteral("framora-cli: error: cannot create the folder %1").arg(dir));
-    return ExitFailed;
-  }
+  const std::optional<QString> given = inputFile(a.positional.first());
+  if (!given) return ExitUnreadable;
+  const QString input = *given;
+  const std::optional<QString> folder = outputFolder(a.output);
+  if (!folder) return ExitFailed;
+  const QString dir = *folder;
   FrameListEditor editor;
   ConsolePrompter prompter;
   GifSplitter splitter(editor, prompter);

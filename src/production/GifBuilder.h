@@ -10,10 +10,11 @@
 //   GifSplitter     "Load GIF": a GIF -> BMP frame files that fill the frame list
 //   BrowserPreview  the preview page
 //
-// A build: the rows are read; the pipeline prepares the frames while this thread adds them in
-// row order with the boxes of their delays, so boxes and bytes are those of one thread; the
-// encoder's prepare pass runs (Optimize); the caller is asked for the file name (the window's
-// save dialog); the encoder writes the file.
+// A build: the rows are read; the pipeline prepares the frames (decode, reduce) on the workers
+// while this thread only appends them in row order and shows the boxes of their delays, so
+// boxes and bytes are those of one thread; the encoder's prepare pass runs (Optimize); the
+// caller is asked for the file name (the window's save dialog); the encoder writes the file
+// (the GIF writer LZW-encodes the frames on the workers first).
 #include "codec/GIFImage.h"
 #include "codec/Picture.h"
 #include "framelist/FrameListModel.h"
