@@ -6,6 +6,7 @@
 #include "platform/Prompter.h"
 #include "platform/TextFile.h"
 #include "production/AnimationEncoder.h"
+#include "production/FramePipeline.h"
 #include "production/ProductionTexts.h"
 
 #include <QFile>

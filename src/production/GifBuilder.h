@@ -18,7 +18,6 @@
 #include "codec/GIFImage.h"
 #include "codec/Picture.h"
 #include "framelist/FrameListModel.h"
-#include "production/FramePipeline.h"
 
 #include <QString>
 

@@ -100,7 +100,8 @@ TEST_F(BrowserPreviewTest, HeadlessChromiumShowsTheGifAtItsSize) {
   BuildInputs in;
   in.EditPfad = folder;
   in.EditWidth = in.EditHeight = "0";
-  ASSERT_EQ(builder.CreateAnimatedGif(in, [&](const QString&) { return folder + "/a & b.gif"; }).outcome, BuildResult::Outcome::Saved);
+  ASSERT_EQ(builder.CreateAnimatedGif(in, [&](const QString&) { return folder + "/a & b.gif"; }).outcome,
+            BuildResult::Outcome::Saved);
 
   const QString page = SpeedButtonBrowserClick(folder + "/a & b.gif", 1, prompter);
   ASSERT_FALSE(page.isEmpty());
