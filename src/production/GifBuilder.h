@@ -102,8 +102,9 @@ public:
   // Unset: nobody is told.
   BuildObserver* observer = nullptr;
   // Worker threads for loading and reducing frames and encoding them: 0 = one per core,
-  // 1 = all on the calling thread. Frames in flight ahead of the row being added: lookAhead
-  // (0 = 2 per worker).
+  // 1 = one frame at a time (loaded on the calling thread; the optimisation and the writing
+  // on one helper while the calling thread idles). Frames in flight ahead of the row being
+  // added: lookAhead (0 = 2 per worker).
   int threadCount = 0;
   int lookAhead = 0;
 
