@@ -428,14 +428,16 @@ int GIFImage::BitsPerPixel() const {
 
 GIFFrame& GIFImage::Add(const Bitmap& bitmap) { return Add(PrepareFrame(bitmap, Reduction())); }
 
-GIFFrame& GIFImage::Add(const PreparedFrame& prepared) {
+GIFFrame& GIFImage::Add(const PreparedFrame& prepared) { return Add(PreparedFrame(prepared)); }
+
+GIFFrame& GIFImage::Add(PreparedFrame&& prepared) {
   for (const std::string& refusal :
        {FrameSizeRefusal(prepared.Width, prepared.Height), TotalSizeRefusal(PixelCount() + prepared.Pixels.size())})
     if (!refusal.empty()) Warning(gsError, refusal);
   const LogicalScreenDescriptor before = header_.Descriptor();
   GIFFrame& frame = GIFFrame::Create(*this);
   try {
-    frame.SetPixelData(prepared.Width, prepared.Height, prepared.Pixels);
+    frame.SetPixelData(prepared.Width, prepared.Height, std::move(prepared.Pixels));
     frame.ColorMap().Assign(prepared.Colors);
     frame.ColorMap().SetOptimized(prepared.Optimized);
     for (const auto& [severity, message] : prepared.Warnings) Warning(severity, message);
