@@ -21,7 +21,8 @@ CLI=${FRAMORA_CLI:-$HERE/build/src/cli/framora-cli}
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-sum() { md5sum < "$1" | cut -d' ' -f1; }
+# Templates name their folder: the temporary folder is taken out of them first.
+sum() { case $1 in *.csv) sed "s|$WORK|@|g" "$1" | md5sum | cut -d' ' -f1 ;; *) md5sum < "$1" | cut -d' ' -f1 ;; esac; }
 # What the command said, with the temporary folder taken out of its paths.
 logsum() { sed "s|$WORK|@|g" "$WORK/log" | md5sum | cut -c1-8; }
 

@@ -47,6 +47,38 @@ namespace {
 // Lets the window repaint during long work without taking the user's clicks.
 void keepPainting() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
+} // namespace
+
+// What a build does to the window: cursor, info panel, progress bar, still view, animation
+// view and status bar.
+class Program::BuildView : public BuildObserver {
+public:
+  explicit BuildView(Program& program) : p_(program) {}
+  void started() override { p_.animator_->setAnimate(false); }
+  void busy(bool on) override {
+    if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
+    else QApplication::restoreOverrideCursor();
+  }
+  void activity(const QString& text) override {
+    p_.formGif_->PanelInfo->setText(text);
+    p_.formGif_->PanelInfo->repaint();
+  }
+  void progress(int done, int total) override { p_.showProgress(done, total); }
+  void picture(const std::shared_ptr<const Picture>& picture) override {
+    p_.stillView_->clearPicture();
+    if (picture && !picture->Empty())
+      p_.stillView_->setPixmap(QPixmap::fromImage(widgets::toQImage(picture->Bitmap())));
+  }
+  void written(const QString& path) override { p_.playFile(path); }
+  void status(const QString& path, const QString& size) override { p_.formGif_->setStatus(path, size); }
+  void idle() override { keepPainting(); }
+
+private:
+  Program& p_;
+};
+
+namespace {
+
 Rgb toRgb(const QColor& c) {
   return Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
              static_cast<std::uint8_t>(c.blue())};
@@ -63,7 +95,8 @@ Program::Program(Prompter& prompter)
       formFrage_(new FormFrage(prompter, formGif_.get())),                     // 5
       formFreeware_(new FormFreeware(prompter, formGif_.get())),               // 6
       builder_(formGif_->editor().model(), prompter),
-      splitter_(formGif_->editor(), prompter) {
+      splitter_(formGif_->editor(), prompter),
+      buildView_(std::make_unique<BuildView>(*this)) {
   FormGif& f = *formGif_;
   f.setDialogs(formConfig_, formFrage_);
 
@@ -120,23 +153,7 @@ void Program::wireHooks() {
     else stillView_->setPixmap(QPixmap::fromImage(image));
   };
 
-  builder_.callbacks.stopAnimation = [this] { animator_->setAnimate(false); };
-  builder_.callbacks.busyCursor = [](bool busy) {
-    if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
-    else QApplication::restoreOverrideCursor();
-  };
-  builder_.callbacks.panelInfo = [&f](const QString& text) {
-    f.PanelInfo->setText(text);
-    f.PanelInfo->repaint();
-  };
-  builder_.callbacks.progress = [this](int done, int total) { showProgress(done, total); };
-  builder_.callbacks.idle = keepPainting;
-  builder_.callbacks.stillPicture = [this](const std::shared_ptr<const Picture>& picture) {
-    stillView_->clearPicture();
-    if (picture && !picture->Empty()) stillView_->setPixmap(QPixmap::fromImage(widgets::toQImage(picture->Bitmap())));
-  };
-  builder_.callbacks.playAnimation = [this](const QString& path) { playFile(path); };
-  builder_.callbacks.status = [&f](const QString& path, const QString& size) { f.setStatus(path, size); };
+  builder_.observer = buildView_.get();
 
   splitter_.callbacks.newList = [&f] { f.SpeedButton2Click(); };
   splitter_.callbacks.playAnimation = [this](const QString& path, const std::shared_ptr<PreviewGIFImage>&) {
@@ -184,9 +201,11 @@ void Program::CreateAnimatedGif() {
   in.transparent = f.CheckBoxTrans->isChecked();
   in.optimize = f.CheckBoxOpt->isChecked();
   in.transparentColour = toRgb(f.transparentColour());
-  in.DefaultFolder = f.state().DefaultFolder;
   in.language = f.state().LangEnglish;
-  const BuildResult r = builder_.CreateAnimatedGif(in);
+  const QString startFolder = f.state().DefaultFolder;
+  const BuildResult r = builder_.CreateAnimatedGif(in, [&](const QString& proposed) {
+    return prompter_.saveFileName(GifSaveFilter(), startFolder, proposed);
+  });
   progress_->hide();
   // Empty edits were built at the largest frame's size; show what the GIF got.
   if (r.frames > 0 && trimBlanks(in.EditWidth).isEmpty()) f.editor().setWidthText(QString::number(r.width));

@@ -56,6 +56,7 @@ public:
 
 private:
   class VideoSink;
+  class BuildView;
   void wireHooks();
   void playFile(const QString& path);
   void showProgress(int done, int total);
@@ -74,6 +75,7 @@ private:
   std::unique_ptr<VideoSink> videoSink_;
   GifBuilder builder_;
   GifSplitter splitter_;
+  std::unique_ptr<BuildView> buildView_;
 };
 
 } // namespace framora

@@ -3,6 +3,7 @@
 #include "codec/GIFImage.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 namespace framora {
@@ -28,6 +29,12 @@ std::uint32_t Key(Rgb c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.
 } // namespace
 
 void GIFImage::OptimizeColorMap() {
+  OptimizeColorMap([](int count, const std::function<void(int)>& job) {
+    for (int i = 0; i < count; ++i) job(i);
+  });
+}
+
+void GIFImage::OptimizeColorMap(const ForEachFrame& forEach) {
   const int frameCount = images_.Count();
   std::vector<Histogram> histograms;
   std::vector<int> frameHistogram(static_cast<std::size_t>(frameCount), -1);
@@ -50,6 +57,13 @@ void GIFImage::OptimizeColorMap() {
   }
 
   // 2. Counting; transparent pixels are not counted but show the frame really is transparent.
+  std::vector<std::array<std::uint64_t, 256>> frameCounts(static_cast<std::size_t>(frameCount));
+  forEach(frameCount, [&](int i) {
+    if (frameHistogram[static_cast<std::size_t>(i)] < 0) return;
+    std::array<std::uint64_t, 256>& counts = frameCounts[static_cast<std::size_t>(i)];
+    counts.fill(0);
+    for (std::uint8_t p : images_.Frames(i).Data()) ++counts[p];
+  });
   std::vector<int> oldTransparent(static_cast<std::size_t>(frameCount), -1);
   bool usesTransparency = false;
   for (int i = 0; i < frameCount; ++i) {
@@ -58,8 +72,7 @@ void GIFImage::OptimizeColorMap() {
     GIFFrame& f = images_.Frames(i);
     Histogram& hist = histograms[static_cast<std::size_t>(h)];
     const int mapCount = hist.map->Count();
-    std::uint64_t counts[256] = {};
-    for (std::uint8_t p : f.Data()) ++counts[p];
+    std::array<std::uint64_t, 256>& counts = frameCounts[static_cast<std::size_t>(i)];
 
     GIFGraphicControlExtension* gce = f.GraphicControlExtension();
     if (gce && gce->Transparent()) {
@@ -140,9 +153,9 @@ void GIFImage::OptimizeColorMap() {
   GlobalColorMap().SetOptimized(true);
 
   // 9. Remapping.
-  for (int i = 0; i < frameCount; ++i) {
+  forEach(frameCount, [&](int i) {
     const int h = frameHistogram[static_cast<std::size_t>(i)];
-    if (h < 0) continue;
+    if (h < 0) return;
     GIFFrame& f = images_.Frames(i);
     std::uint8_t table[256];
     for (int c = 0; c < 256; ++c) table[c] = static_cast<std::uint8_t>(histograms[static_cast<std::size_t>(h)].newIndex[c]);
@@ -152,7 +165,7 @@ void GIFImage::OptimizeColorMap() {
       f.GraphicControlExtension()->Rec().TransparentColorIndex = static_cast<std::uint8_t>(transparentIndex);
     }
     for (std::uint8_t& p : f.Data()) p = table[p];
-  }
+  });
 }
 
 } // namespace framora

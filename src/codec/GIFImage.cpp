@@ -58,7 +58,9 @@ int GIFImage::BitsPerPixel() const {
 
 GIFFrame& GIFImage::Add(const Bitmap& bitmap) { return Add(PrepareFrame(bitmap, Reduction(), limits)); }
 
-GIFFrame& GIFImage::Add(const PreparedFrame& prepared) {
+GIFFrame& GIFImage::Add(const PreparedFrame& prepared) { return Add(PreparedFrame(prepared)); }
+
+GIFFrame& GIFImage::Add(PreparedFrame&& prepared) {
   try {
     CheckFrameSize(prepared.Width, prepared.Height, limits);
     CheckTotalSize(PixelCount() + prepared.Pixels.size(), limits);
@@ -68,7 +70,7 @@ GIFFrame& GIFImage::Add(const PreparedFrame& prepared) {
   const LogicalScreenDescriptor before = header_.Descriptor();
   GIFFrame& frame = GIFFrame::Create(*this);
   try {
-    frame.SetPixelData(prepared.Width, prepared.Height, prepared.Pixels);
+    frame.SetPixelData(prepared.Width, prepared.Height, std::move(prepared.Pixels));
     frame.ColorMap().Assign(prepared.Colors);
     frame.ColorMap().SetOptimized(prepared.Optimized);
     for (const auto& [severity, code] : prepared.Warnings) Warning(severity, code);

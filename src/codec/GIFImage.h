@@ -30,6 +30,7 @@
 #include "codec/Limits.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -113,6 +114,7 @@ public:
   // readers take (limits.maxTotalPixels) is refused with FramesTooLarge.
   GIFFrame& Add(const Bitmap& bitmap);
   GIFFrame& Add(const PreparedFrame& prepared);
+  GIFFrame& Add(PreparedFrame&& prepared);  // takes the pixels over instead of copying them
   GIFFrame& Add(const GIFImage& source);
   GIFFrame& Add(const GIFFrame& source);
   // Clears the image, then makes one frame (bitmap) or copies header, settings and frames.
@@ -123,12 +125,28 @@ public:
 
   // Merges all colour maps into one global map ordered by use (ColorMapOptimizer.cpp).
   void OptimizeColorMap();
+  // The same with its per-frame passes (counting the colours, remapping the pixels) handed to
+  // forEach, which must have run job(i) once for every i in 0..count-1, on any threads,
+  // before it returns. A job touches only its own frame.
+  using ForEachFrame = std::function<void(int count, const std::function<void(int)>& job)>;
+  void OptimizeColorMap(const ForEachFrame& forEach);
 
   // Writes the GIF file; SaveToFile replaces the file only when writing succeeded. An image
   // its own readers would refuse (limits) is not written (FrameTooLarge, FramesTooLarge).
   void SaveToFile(const std::string& fileName);
   void SaveToStream(std::ostream& stream);
   std::vector<std::uint8_t> SaveToBytes();
+
+  // Frame data encoded ahead of writing: frame `index`'s image data as the writer stores it
+  // (LZW minimum code size, data sub-blocks, terminating zero); nothing for an empty frame.
+  // It only reads the image, so several threads may encode different frames at once; a
+  // problem is thrown as CodecError without reaching OnWarning.
+  std::vector<std::uint8_t> EncodeFrameData(int index) const;
+  // Writing with such data: entry i stands for frame i's image data when it is not empty;
+  // frames without an entry are encoded here, with their problems reported as usual.
+  using EncodedFrames = std::vector<std::vector<std::uint8_t>>;
+  std::vector<std::uint8_t> SaveToBytes(const EncodedFrames& encoded);
+  void SaveToFile(const std::string& fileName, const EncodedFrames& encoded);
 
   // Reading (defined with the GIF reader): clears the image first.
   void LoadFromFile(const std::string& fileName);

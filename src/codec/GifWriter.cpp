@@ -40,6 +40,25 @@ void PutColorTable(std::vector<std::uint8_t>& out, const GIFColorMap& map) {
   out.insert(out.end(), 3 * static_cast<std::size_t>((1 << map.BitsPerPixel()) - map.Count()), 0);
 }
 
+// The image data block of a non-empty frame; problems are thrown as CodecError.
+void PutImageData(std::vector<std::uint8_t>& out, const GIFFrame& f, int imageBits) {
+  const std::size_t pixels = static_cast<std::size_t>(f.Width()) * static_cast<std::size_t>(f.Height());
+  if (f.Data().size() < pixels) throw CodecError(ErrorCode::BadImageSize);
+  const GIFLocalColorMap& local = f.ColorMap();
+  const int bits = local.Empty() ? imageBits : local.BitsPerPixel();
+  const int codeSize = bits < 2 ? 2 : bits;
+  const int limit = local.Empty() ? (1 << imageBits) : local.Count();
+  out.push_back(static_cast<std::uint8_t>(codeSize));
+  if (f.Interlaced()) {
+    std::vector<std::uint8_t> rows(pixels);
+    gif::interlace(f.Data().data(), rows.data(), f.Width(), f.Height());
+    LzwEncode(rows.data(), pixels, codeSize, limit, out);
+  } else {
+    LzwEncode(f.Data().data(), pixels, codeSize, limit, out);
+  }
+  out.push_back(0);
+}
+
 } // namespace
 
 void GIFGraphicControlExtension::SaveToBytes(std::vector<std::uint8_t>& out) const {
@@ -90,7 +109,16 @@ void GIFAppExtNSLoop::SaveData(std::vector<std::uint8_t>& out) const {
 
 void GIFUnknownAppExtension::SaveData(std::vector<std::uint8_t>& out) const { PutSubBlocks(out, SubBlocks); }
 
-std::vector<std::uint8_t> GIFImage::SaveToBytes() {
+std::vector<std::uint8_t> GIFImage::EncodeFrameData(int index) const {
+  std::vector<std::uint8_t> out;
+  const GIFFrame& f = images_.Frames(index);
+  if (!f.Empty()) PutImageData(out, f, BitsPerPixel());
+  return out;
+}
+
+std::vector<std::uint8_t> GIFImage::SaveToBytes() { return SaveToBytes(EncodedFrames{}); }
+
+std::vector<std::uint8_t> GIFImage::SaveToBytes(const EncodedFrames& encoded) {
   if (images_.Count() == 0) Warning(gsError, ErrorCode::EmptyImage);
   // What the readers would refuse is not written.
   try {
@@ -102,6 +130,10 @@ std::vector<std::uint8_t> GIFImage::SaveToBytes() {
   }
 
   std::vector<std::uint8_t> out;
+  // Frame data encoded ahead is most of the file: one allocation instead of growing copies.
+  std::size_t ahead = 0;
+  for (const auto& e : encoded) ahead += e.size();
+  if (ahead > 0) out.reserve(ahead + 1024 * (encoded.size() + 1));
   bool v89 = false;
   for (const auto& f : images_) v89 = v89 || f->GetVersion() >= 2;
   const char* sig = v89 ? "GIF89a" : "GIF87a";
@@ -123,12 +155,12 @@ std::vector<std::uint8_t> GIFImage::SaveToBytes() {
   if (!global.Empty()) PutColorTable(out, global);
 
   const int imageBits = BitsPerPixel();
-  for (const auto& fp : images_) {
-    GIFFrame& f = *fp;
+  for (std::size_t i = 0; i < images_.items_.size(); ++i) {
+    GIFFrame& f = *images_.items_[i];
     for (const auto& e : f.Extensions()) e->SaveToBytes(out);
     if (f.Empty()) continue;
-    const std::size_t pixels = static_cast<std::size_t>(f.Width()) * static_cast<std::size_t>(f.Height());
-    if (f.Data().size() < pixels) Warning(gsError, ErrorCode::BadImageSize);
+    if (f.Data().size() < static_cast<std::size_t>(f.Width()) * static_cast<std::size_t>(f.Height()))
+      Warning(gsError, ErrorCode::BadImageSize);
 
     ImageDescriptor& d = f.Descriptor();
     const GIFLocalColorMap& local = f.ColorMap();
@@ -144,22 +176,15 @@ std::vector<std::uint8_t> GIFImage::SaveToBytes() {
     out.push_back(d.PackedFields);
     if (!local.Empty()) PutColorTable(out, local);
 
-    const int bits = local.Empty() ? imageBits : local.BitsPerPixel();
-    const int codeSize = bits < 2 ? 2 : bits;
-    const int limit = local.Empty() ? (1 << imageBits) : local.Count();
-    out.push_back(static_cast<std::uint8_t>(codeSize));
+    if (i < encoded.size() && !encoded[i].empty()) {
+      out.insert(out.end(), encoded[i].begin(), encoded[i].end());
+      continue;
+    }
     try {
-      if (f.Interlaced()) {
-        std::vector<std::uint8_t> rows(pixels);
-        gif::interlace(f.Data().data(), rows.data(), f.Width(), f.Height());
-        LzwEncode(rows.data(), pixels, codeSize, limit, out);
-      } else {
-        LzwEncode(f.Data().data(), pixels, codeSize, limit, out);
-      }
+      PutImageData(out, f, imageBits);
     } catch (const CodecError& e) {
       Report(gsError, e);
     }
-    out.push_back(0);
   }
   out.push_back(0x3B);
   return out;
@@ -171,9 +196,11 @@ void GIFImage::SaveToStream(std::ostream& stream) {
   if (!stream) throw CodecError(ErrorCode::WriteFailed);
 }
 
-void GIFImage::SaveToFile(const std::string& fileName) {
+void GIFImage::SaveToFile(const std::string& fileName) { SaveToFile(fileName, EncodedFrames{}); }
+
+void GIFImage::SaveToFile(const std::string& fileName, const EncodedFrames& encoded) {
   // Everything is encoded before the file is touched; the old file survives any failure.
-  WriteFileReplacing(fileName, SaveToBytes());
+  WriteFileReplacing(fileName, SaveToBytes(encoded));
 }
 
 } // namespace framora

@@ -71,23 +71,46 @@ Bitmap DecodePng(const std::uint8_t* data, std::size_t size, const Limits& limit
   png_set_expand(png);
   png_set_strip_16(png);
   png_set_gray_to_rgb(png);
-  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
+  // Without an alpha channel or tRNS chunk every pixel is opaque: rows go straight into the
+  // bitmap as RGB. Otherwise RGBA rows are split into colour and mask.
+  const bool alpha = (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) != 0 ||
+                     png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  if (alpha) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  rgba.resize(static_cast<std::size_t>(w) * h * 4);
-  rows.resize(h);
-  for (png_uint_32 y = 0; y < h; ++y) rows[y] = rgba.data() + static_cast<std::size_t>(y) * w * 4;
-  png_read_image(png, rows.data());
-  png_destroy_read_struct(&png, &info, nullptr);
-
+  const std::size_t pixels = static_cast<std::size_t>(w) * h;
   result = Bitmap(static_cast<int>(w), static_cast<int>(h), 24);
-  result.mask.assign(static_cast<std::size_t>(w) * h, 0);
-  const std::uint8_t* s = rgba.data();
-  std::uint8_t* d = result.data().data();
-  for (std::size_t i = 0, n = static_cast<std::size_t>(w) * h; i < n; ++i, s += 4, d += 3) {
-    d[0] = s[0]; d[1] = s[1]; d[2] = s[2];
-    result.mask[i] = s[3] < 128;
+  if (!alpha) {
+    rows.resize(h);
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = result.row(static_cast<int>(y));
+    png_read_image(png, rows.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    return result;
   }
+  result.mask.resize(pixels);
+  const auto split = [&](const std::uint8_t* s, std::size_t first, std::size_t count) {
+    std::uint8_t* d = result.data().data() + 3 * first;
+    std::uint8_t* m = result.mask.data() + first;
+    for (std::size_t i = 0; i < count; ++i, s += 4, d += 3) {
+      d[0] = s[0]; d[1] = s[1]; d[2] = s[2];
+      m[i] = s[3] < 128;
+    }
+  };
+  if (passes == 1) {
+    // One row at a time: no second copy of the picture.
+    rgba.resize(static_cast<std::size_t>(w) * 4);
+    for (png_uint_32 y = 0; y < h; ++y) {
+      png_read_row(png, rgba.data(), nullptr);
+      split(rgba.data(), static_cast<std::size_t>(y) * w, w);
+    }
+  } else {
+    rgba.resize(pixels * 4);
+    rows.resize(h);
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = rgba.data() + static_cast<std::size_t>(y) * w * 4;
+    png_read_image(png, rows.data());
+    split(rgba.data(), 0, pixels);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
   FinishMask(result);
   return result;
 }

@@ -1,13 +1,20 @@
 #pragma once
-// "Create animated GIF": the frame list becomes one animated GIF file. GUI-free; the window
-// hands in the texts and options it shows, a Prompter for boxes and the save dialog, and
-// callbacks for what the build does to the window (cursor, info panel, still view,
-// animation view, status bar, progress).
+// GIF production: what the main window's Create, Load GIF and preview commands do, without
+// the window.
+//   GifBuilder      "Create animated GIF": frame list -> one animation file (this header)
+//   FramePipeline   loads and reduces the frames on worker threads, hands them over in row order
+//   AnimationEncoder writes the built frames in a format; ClassicGifEncoder is the GIF writer,
+//                   chosen by the output's extension (AnimationEncoderFor)
+//   BuildObserver   what the build tells its caller besides boxes (progress, busy, the picture
+//                   being added, the written file); boxes go through the Prompter
+//   GifSplitter     "Load GIF": a GIF -> BMP frame files that fill the frame list
+//   BrowserPreview  the preview page
 //
-// Frames are loaded and colour-reduced on worker threads ahead of the row being added, but
-// rows are added, and every message box is shown, on the calling thread in row order, so
-// the boxes and the written bytes are the same as with one thread. Only a small window of
-// frames runs ahead, so true-colour pictures are never all held at once.
+// A build: the rows are read; the pipeline prepares the frames (decode, reduce) on the workers
+// while this thread only appends them in row order and shows the boxes of their delays, so
+// boxes and bytes are those of one thread; the encoder's prepare pass runs (Optimize); the
+// caller is asked for the file name (the window's save dialog); the encoder writes the file
+// (the GIF writer LZW-encodes the frames on the workers first).
 #include "codec/GIFImage.h"
 #include "codec/Picture.h"
 #include "framelist/FrameListModel.h"
@@ -33,26 +40,37 @@ struct BuildInputs {
   bool transparent = false; // CheckBoxTrans
   bool optimize = true;     // CheckBoxOpt
   Rgb transparentColour{255, 251, 240}; // PanelColor (cream: nothing picked)
-  QString DefaultFolder;    // where the save dialog starts
   int language = 1;         // 0 German, else English
+  // The name proposed for the file; its extension chooses the encoder.
+  QString outputName = QStringLiteral("animation.gif");
 };
 
-// Unset callbacks are skipped. All run on the thread that called CreateAnimatedGif.
-struct BuildCallbacks {
-  std::function<void()> stopAnimation;                  // GIFAnimator stops (start of the build)
-  std::function<void(bool busy)> busyCursor;            // hourglass on / off
-  std::function<void(const QString& text)> panelInfo;   // PanelInfo text
-  std::function<void(int done, int total)> progress;    // frames added / frames to add
-  // Called repeatedly (every ~15 ms) while the calling thread waits for workers, the colour-map
-  // optimisation or the encoding of the file, e.g. to let the window repaint. It must not
+// Asked once the frames are ready: the file to write, given the proposed name; empty cancels.
+// The answer gets the encoder's extension (".gif").
+using OutputPathQuery = std::function<QString(const QString& proposed)>;
+
+// What a build tells its caller, on the thread that called CreateAnimatedGif. Every method
+// does nothing unless overridden.
+class BuildObserver {
+public:
+  virtual ~BuildObserver() = default;
+  // The build starts (whatever plays stops).
+  virtual void started() {}
+  // Frames are being read: on, and off again before the file name is asked.
+  virtual void busy(bool /*on*/) {}
+  // What the build is doing ("Creating animated GIF"); empty once it has ended.
+  virtual void activity(const QString& /*text*/) {}
+  // Frames added / frames to add.
+  virtual void progress(int /*done*/, int /*total*/) {}
+  // Every frame's picture as it is added.
+  virtual void picture(const std::shared_ptr<const Picture>& /*picture*/) {}
+  // The file is written (the window plays it), then its path and "<n> Kb".
+  virtual void written(const QString& /*path*/) {}
+  virtual void status(const QString& /*path*/, const QString& /*sizeText*/) {}
+  // Called every ~15 ms while the calling thread waits for workers, the colour-map
+  // optimisation or the writing of the file, e.g. to let the window repaint. It must not
   // start another command or touch CurrentGif.
-  std::function<void()> idle;
-  // Image1's picture: every frame's picture as it is added (the last one stays shown).
-  std::function<void(const std::shared_ptr<const Picture>& picture)> stillPicture;
-  // After saving: hide Image1, load the file into GIFAnimator, show it and start it.
-  std::function<void(const QString& path)> playAnimation;
-  // Status panel 0 and 1 ("<path>", "<n> Kb").
-  std::function<void(const QString& path, const QString& sizeText)> status;
+  virtual void idle() {}
 };
 
 struct BuildResult {
@@ -60,7 +78,7 @@ struct BuildResult {
     NoImageFiles, // row 0 had no file name (box shown)
     BadSize,      // width or height neither empty nor a number (box shown)
     Failed,       // an error box was shown; nothing saved
-    Cancelled,    // save dialog cancelled
+    Cancelled,    // no file name given
     Saved,
     Busy,         // called again (from idle) while a build runs: ignored
   };
@@ -81,17 +99,21 @@ public:
   GifBuilder(const GifBuilder&) = delete;
   GifBuilder& operator=(const GifBuilder&) = delete;
 
-  BuildCallbacks callbacks;
-  // Worker threads for loading and reducing frames: 0 = one per core, 1 = all on the
-  // calling thread. Frames in flight ahead of the row being added: lookAhead (0 = 2 per worker).
+  // Unset: nobody is told.
+  BuildObserver* observer = nullptr;
+  // Worker threads for loading and reducing frames and encoding them: 0 = one per core,
+  // 1 = one frame at a time (loaded on the calling thread; the optimisation and the writing
+  // on one helper while the calling thread idles). Frames in flight ahead of the row being
+  // added: lookAhead (0 = 2 per worker).
   int threadCount = 0;
   int lookAhead = 0;
 
   // The whole build. Rows are read once, when it starts.
-  BuildResult CreateAnimatedGif(const BuildInputs& inputs);
+  BuildResult CreateAnimatedGif(const BuildInputs& inputs, const OutputPathQuery& outputPath);
 
   // Adds one frame to CurrentGif with the loop, delay, disposal and transparency rules of
   // the build in progress (options of the last CreateAnimatedGif call).
+  GIFFrame& AddFrame(PreparedFrame&& picture, int delay, int disposal);
   GIFFrame& AddFrame(const PreparedFrame& picture, int delay, int disposal);
   GIFFrame& AddFrame(const Picture& picture, int delay, int disposal);
 
@@ -117,7 +139,8 @@ private:
 std::int64_t FileSizeBytes(const QString& path);
 // Whole kilobytes followed by " Kb".
 QString KilobyteText(std::int64_t bytes);
-// The file name with its extension replaced by ".gif" (added when there is none).
+// The file name with its extension replaced by ".<extension>" (added when there is none).
+QString WithExtension(const QString& fileName, const QString& extension);
 QString WithGifExtension(const QString& fileName);
 // The frame folder of a folder text: trimmed, with a separator appended when missing.
 QString FrameFolderOf(const QString& folderText);

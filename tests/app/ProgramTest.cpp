@@ -99,6 +99,24 @@ TEST_F(ProgramTest, CreateLoadSplitAndRebuildKeepTheFrames) {
       ASSERT_EQ(after[i][p], before[i][p] >> 24 ? before[i][p] : 0xFFFFFFFFu) << "frame " << i << " pixel " << p;
 }
 
+// The window asks for the file once the frames are in: the GIF filter, "animation.gif";
+// cancelling writes nothing and leaves the status bar as it was.
+TEST_F(ProgramTest, CreateAsksForTheFileAfterTheFramesAndCancellingWritesNothing) {
+  prompter.openAnswers.enqueue(writePictures());
+  form().SpeedButton1->click();
+  form().editor().model().setCell(1, FrameListModel::DelayColumn, "50");
+  prompter.filters.clear();
+  form().SpeedButtonCreate->click();
+  EXPECT_EQ(prompter.texts(), QStringList{"Minimum delay 10ms!"});
+  EXPECT_EQ(prompter.proposedNames, QStringList{"animation.gif"});
+  EXPECT_EQ(prompter.filters, QStringList{GifSaveFilter()});
+  EXPECT_TRUE(QDir(path("out")).isEmpty());
+  EXPECT_EQ(form().statusPath(), "");
+  EXPECT_FALSE(program->animator().isVisible());
+  ASSERT_NE(program->builder().CurrentGif(), nullptr);
+  EXPECT_FALSE(program->builder().CurrentGif()->GlobalColorMap().Empty());
+}
+
 TEST_F(ProgramTest, ViewingAFrameStopsTheAnimationAndForgetsTheAnimationPath) {
   prompter.openAnswers.enqueue(writePictures());
   form().SpeedButton1->click();

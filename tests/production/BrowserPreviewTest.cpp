@@ -100,8 +100,8 @@ TEST_F(BrowserPreviewTest, HeadlessChromiumShowsTheGifAtItsSize) {
   BuildInputs in;
   in.EditPfad = folder;
   in.EditWidth = in.EditHeight = "0";
-  prompter.saveAnswers.enqueue(folder + "/a & b.gif");
-  ASSERT_EQ(builder.CreateAnimatedGif(in).outcome, BuildResult::Outcome::Saved);
+  ASSERT_EQ(builder.CreateAnimatedGif(in, [&](const QString&) { return folder + "/a & b.gif"; }).outcome,
+            BuildResult::Outcome::Saved);
 
   const QString page = SpeedButtonBrowserClick(folder + "/a & b.gif", 1, prompter);
   ASSERT_FALSE(page.isEmpty());

@@ -13,25 +13,55 @@
 namespace framora::test {
 namespace {
 
+// Hands what the build tells to the functions a test sets.
+struct TestObserver : BuildObserver {
+  std::function<void()> stopAnimation, idleCall;
+  std::function<void(bool)> busyCursor;
+  std::function<void(const QString&)> panelInfo, playAnimation;
+  std::function<void(int, int)> progressCall;
+  std::function<void(const std::shared_ptr<const Picture>&)> stillPicture;
+  std::function<void(const QString&, const QString&)> statusCall;
+
+  void started() override { if (stopAnimation) stopAnimation(); }
+  void busy(bool on) override { if (busyCursor) busyCursor(on); }
+  void activity(const QString& text) override { if (panelInfo) panelInfo(text); }
+  void progress(int done, int total) override { if (progressCall) progressCall(done, total); }
+  void picture(const std::shared_ptr<const Picture>& p) override { if (stillPicture) stillPicture(p); }
+  void written(const QString& path) override { if (playAnimation) playAnimation(path); }
+  void status(const QString& path, const QString& size) override { if (statusCall) statusCall(path, size); }
+  void idle() override { if (idleCall) idleCall(); }
+};
+
 class BuildTest : public ProductionTest {
 protected:
   FrameListModel model;
   GifBuilder builder{model, prompter};
+  TestObserver observer;
   BuildInputs in;
+  // The answers to the build's question for the file, in order (none left: cancel), and the
+  // names it proposed.
+  QQueue<QString> pathAnswers;
+  QStringList proposedNames;
 
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     in.EditPfad = dir.path();
     in.EditWidth = QStringLiteral("0");
     in.EditHeight = QStringLiteral("0");
-    in.DefaultFolder = dir.path();
     builder.threadCount = 2;
+    builder.observer = &observer;
   }
   // Frames f0.bmp, f1.bmp, ... of 8 x 6 true-colour pixels.
   QString frame(int i, int w = 8, int h = 6) { return writeBmp(QStringLiteral("f%1.bmp").arg(i), TrueColourPicture(w, h, i)); }
+  BuildResult build() {
+    return builder.CreateAnimatedGif(in, [this](const QString& proposed) {
+      proposedNames << proposed;
+      return pathAnswers.isEmpty() ? QString() : pathAnswers.dequeue();
+    });
+  }
   BuildResult buildSavingAs(const QString& name) {
-    prompter.saveAnswers.enqueue(path(name));
-    return builder.CreateAnimatedGif(in);
+    pathAnswers.enqueue(path(name));
+    return build();
   }
   QStringList gifsInFolder() const { return QDir(dir.path()).entryList({QStringLiteral("*.gif")}, QDir::Files); }
 };
@@ -126,25 +156,25 @@ TEST_F(BuildTest, DisposalOneToThreeKeptOthersBecomeNone) {
 
 TEST_F(BuildTest, ADisposalThatIsNoNumberEndsTheBuildWithItsError) {
   setRows(model, {{frame(0), "500", "0"}, {frame(1), "500", "x"}, {frame(2), "500", "0"}});
-  const BuildResult r = builder.CreateAnimatedGif(in);
+  const BuildResult r = build();
   EXPECT_EQ(r.outcome, BuildResult::Outcome::Failed);
   EXPECT_EQ(prompter.texts(), QStringList{invalidIntegerMessage("x")});
   EXPECT_EQ(builder.CurrentGif()->Images().Count(), 1);
-  EXPECT_TRUE(prompter.proposedNames.isEmpty());
+  EXPECT_TRUE(proposedNames.isEmpty());
 }
 
 TEST_F(BuildTest, AFrameThatDoesNotLoadEndsTheBuildKeepingEarlierFrames) {
   QStringList events;
-  builder.callbacks.busyCursor = [&](bool b) { events << QStringLiteral("busy %1").arg(b); };
-  builder.callbacks.panelInfo = [&](const QString& t) { events << "info " + t; };
+  observer.busyCursor = [&](bool b) { events << QStringLiteral("busy %1").arg(b); };
+  observer.panelInfo = [&](const QString& t) { events << "info " + t; };
   setRows(model, {{frame(0), "50", "0"}, {"missing.bmp", "50", "0"}, {frame(2), "50", "0"}});
-  const BuildResult r = builder.CreateAnimatedGif(in);
+  const BuildResult r = build();
   EXPECT_EQ(r.outcome, BuildResult::Outcome::Failed);
   ASSERT_EQ(prompter.messages.size(), 2);  // the first frame's delay box, then the loader's error
   EXPECT_EQ(prompter.messages[1].kind, MessageKind::Error);
   EXPECT_FALSE(prompter.messages[1].text.isEmpty());
   EXPECT_EQ(builder.CurrentGif()->Images().Count(), 1);
-  EXPECT_TRUE(prompter.proposedNames.isEmpty());
+  EXPECT_TRUE(proposedNames.isEmpty());
   EXPECT_EQ(events, (QStringList{"busy 1", "info Creating animated GIF", "busy 0", "info "}));
 }
 
@@ -177,8 +207,8 @@ TEST_F(BuildTest, FileErrorsNameTheFileInTheInterfaceLanguage) {
     prompter.messages.clear();
     in.language = c.language;
     setRows(model, {{c.frame, "500", "0"}});
-    if (!c.saveAs.isEmpty()) prompter.saveAnswers.enqueue(c.saveAs);
-    EXPECT_EQ(builder.CreateAnimatedGif(in).outcome, BuildResult::Outcome::Failed);
+    if (!c.saveAs.isEmpty()) pathAnswers.enqueue(c.saveAs);
+    EXPECT_EQ(build().outcome, BuildResult::Outcome::Failed);
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_EQ(prompter.messages[0].kind, MessageKind::Error);
     EXPECT_TRUE(prompter.messages[0].text.startsWith(c.start)) << prompter.messages[0].text.toStdString();
@@ -195,8 +225,8 @@ TEST_F(BuildTest, EmptyListShowsTheNoImagesBoxInTheInterfaceLanguage) {
     setRows(model, {});
     in.language = language;
     bool stopped = false;
-    builder.callbacks.stopAnimation = [&] { stopped = true; };
-    EXPECT_EQ(builder.CreateAnimatedGif(in).outcome, BuildResult::Outcome::NoImageFiles);
+    observer.stopAnimation = [&] { stopped = true; };
+    EXPECT_EQ(build().outcome, BuildResult::Outcome::NoImageFiles);
     EXPECT_TRUE(stopped);
     EXPECT_EQ(builder.CurrentGif(), nullptr);  // the previous image is released
     ASSERT_EQ(prompter.messages.size(), 1);
@@ -211,7 +241,7 @@ TEST_F(BuildTest, SizeThatIsNoNumberStopsWithABoxNamingIt) {
     prompter.messages.clear();
     in.EditWidth = w;
     in.EditHeight = h;
-    EXPECT_EQ(builder.CreateAnimatedGif(in).outcome, BuildResult::Outcome::BadSize);
+    EXPECT_EQ(build().outcome, BuildResult::Outcome::BadSize);
     ASSERT_NE(builder.CurrentGif(), nullptr);
     EXPECT_EQ(builder.CurrentGif()->Images().Count(), 0);
     ASSERT_EQ(prompter.messages.size(), 1);
@@ -317,18 +347,16 @@ TEST_F(BuildTest, FullColourTablesFallBackToTheSecondFramesBottomLeftIndex) {
 
 TEST_F(BuildTest, SavedUnderTheChosenNameWithGifExtensionAndShownInTheStatusBar) {
   QStringList events;
-  builder.callbacks.playAnimation = [&](const QString& p) { events << "play " + p; };
-  builder.callbacks.status = [&](const QString& p, const QString& s) { events << "status " + p + " " + s; };
-  builder.callbacks.panelInfo = [&](const QString& t) { events << "info " + t; };
+  observer.playAnimation = [&](const QString& p) { events << "play " + p; };
+  observer.statusCall = [&](const QString& p, const QString& s) { events << "status " + p + " " + s; };
+  observer.panelInfo = [&](const QString& t) { events << "info " + t; };
   setRows(model, {{frame(0), "500", "0"}});
-  in.DefaultFolder = "/some/start";
   const BuildResult r = buildSavingAs("clip.bmp");
   ASSERT_EQ(r.outcome, BuildResult::Outcome::Saved);
   EXPECT_EQ(r.savedPath, path("clip.gif"));
   EXPECT_EQ(gifsInFolder(), QStringList{"clip.gif"});
   EXPECT_FALSE(QFile::exists(path("clip.bmp")));
-  EXPECT_EQ(prompter.proposedNames, QStringList{"animation.gif"});
-  EXPECT_EQ(prompter.filters, QStringList{GifSaveFilter()});
+  EXPECT_EQ(proposedNames, QStringList{"animation.gif"});
   const QString size = KilobyteText(FileSizeBytes(path("clip.gif")));
   EXPECT_EQ(events, (QStringList{"info Creating animated GIF", "play " + path("clip.gif"),
                                  "status " + path("clip.gif") + " " + size, "info "}));
@@ -353,11 +381,11 @@ TEST_F(BuildTest, FileSizeInWholeKilobytes) {
 
 TEST_F(BuildTest, CancellingTheSaveDialogKeepsTheOptimizedImageAndWritesNothing) {
   bool played = false;
-  builder.callbacks.playAnimation = [&](const QString&) { played = true; };
+  observer.playAnimation = [&](const QString&) { played = true; };
   setRows(model, {{frame(0), "500", "0"}, {frame(1), "500", "0"}});
-  const BuildResult r = builder.CreateAnimatedGif(in);  // no answer queued: cancel
+  const BuildResult r = build();  // no answer queued: cancel
   EXPECT_EQ(r.outcome, BuildResult::Outcome::Cancelled);
-  EXPECT_EQ(prompter.proposedNames.size(), 1);
+  EXPECT_EQ(proposedNames.size(), 1);
   ASSERT_NE(builder.CurrentGif(), nullptr);
   EXPECT_FALSE(builder.CurrentGif()->GlobalColorMap().Empty());
   for (const auto& f : builder.CurrentGif()->Images()) EXPECT_TRUE(f->ColorMap().Empty());
@@ -367,8 +395,8 @@ TEST_F(BuildTest, CancellingTheSaveDialogKeepsTheOptimizedImageAndWritesNothing)
 
 TEST_F(BuildTest, AFailedSaveReportsTheErrorAndLeavesNoFile) {
   setRows(model, {{frame(0), "500", "0"}});
-  prompter.saveAnswers.enqueue(path("no/such/folder/out.gif"));
-  EXPECT_EQ(builder.CreateAnimatedGif(in).outcome, BuildResult::Outcome::Failed);
+  pathAnswers.enqueue(path("no/such/folder/out.gif"));
+  EXPECT_EQ(build().outcome, BuildResult::Outcome::Failed);
   ASSERT_EQ(prompter.messages.size(), 1);
   EXPECT_EQ(prompter.messages[0].kind, MessageKind::Error);
 }
@@ -394,10 +422,10 @@ TEST_F(BuildTest, ParallelBuildWritesTheSameBytesAndBoxesAsASequentialOne) {
         builder.threadCount = threads;
         builder.lookAhead = window;
         int idleCalls = 0;
-        builder.callbacks.idle = threads > 2 ? std::function<void()>([&] { ++idleCalls; }) : std::function<void()>();
+        observer.idleCall = threads > 2 ? std::function<void()>([&] { ++idleCalls; }) : std::function<void()>();
         prompter.messages.clear();
         int lastDone = -1;
-        builder.callbacks.progress = [&](int done, int total) {
+        observer.progressCall = [&](int done, int total) {
           EXPECT_EQ(total, 11);
           EXPECT_EQ(done, lastDone + 1);
           lastDone = done;
@@ -421,8 +449,8 @@ TEST_F(BuildTest, ABuildStartedWhileOneRunsIsIgnored) {
   setRows(model, {{frame(0), "500", "0"}, {frame(1), "500", "0"}});
   builder.threadCount = 2;
   BuildResult inner;
-  builder.callbacks.idle = [&] {
-    if (inner.outcome != BuildResult::Outcome::Busy) inner = builder.CreateAnimatedGif(in);
+  observer.idleCall = [&] {
+    if (inner.outcome != BuildResult::Outcome::Busy) inner = build();
   };
   EXPECT_EQ(buildSavingAs("out.gif").outcome, BuildResult::Outcome::Saved);
   EXPECT_EQ(inner.outcome, BuildResult::Outcome::Busy);
@@ -432,7 +460,7 @@ TEST_F(BuildTest, ABuildStartedWhileOneRunsIsIgnored) {
 TEST_F(BuildTest, StillPictureFollowsEveryFrameAndKeepsTheLast) {
   setRows(model, {{frame(0, 8, 6), "500", "0"}, {frame(1, 9, 7), "500", "0"}});
   QList<int> widths;
-  builder.callbacks.stillPicture = [&](const std::shared_ptr<const Picture>& p) { widths << p->Width(); };
+  observer.stillPicture = [&](const std::shared_ptr<const Picture>& p) { widths << p->Width(); };
   const BuildResult r = buildSavingAs("out.gif");
   EXPECT_EQ(widths, (QList<int>{8, 9}));
   ASSERT_TRUE(r.lastPicture);

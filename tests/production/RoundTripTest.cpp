@@ -62,8 +62,8 @@ TEST(RoundTrip, ThreeFormatsBuildSplitAndRebuild) {
   in.EditPfad = work.path();
   in.EditWidth = "64";
   in.EditHeight = "50";
-  prompter.saveAnswers.enqueue(work.filePath("first.gif"));
-  ASSERT_EQ(builder.CreateAnimatedGif(in).outcome, BuildResult::Outcome::Saved);
+  ASSERT_EQ(builder.CreateAnimatedGif(in, [&](const QString&) { return work.filePath("first.gif"); }).outcome,
+            BuildResult::Outcome::Saved);
   EXPECT_TRUE(prompter.messages.isEmpty());
 
   const DecodedGif first = DecodeWithGiflib(local(work.filePath("first.gif")));
@@ -89,8 +89,8 @@ TEST(RoundTrip, ThreeFormatsBuildSplitAndRebuild) {
   in.EditPfad = editor.folderText();
   in.EditWidth = "64";
   in.EditHeight = "50";
-  prompter.saveAnswers.enqueue(work.filePath("second.gif"));
-  ASSERT_EQ(builder.CreateAnimatedGif(in).outcome, BuildResult::Outcome::Saved);
+  ASSERT_EQ(builder.CreateAnimatedGif(in, [&](const QString&) { return work.filePath("second.gif"); }).outcome,
+            BuildResult::Outcome::Saved);
 
   const DecodedGif second = DecodeWithGiflib(local(work.filePath("second.gif")));
   ASSERT_TRUE(second.ok) << second.error;
@@ -126,8 +126,8 @@ TEST(RoundTrip, PictureWithAlphaGetsOneControlBlock) {
     SCOPED_TRACE(testing::Message() << "transparent " << transparent << " optimize " << optimize);
     in.transparent = transparent;
     in.optimize = optimize;
-    prompter.saveAnswers.enqueue(work.filePath("a.gif"));
-    ASSERT_EQ(builder.CreateAnimatedGif(in).outcome, BuildResult::Outcome::Saved);
+      ASSERT_EQ(builder.CreateAnimatedGif(in, [&](const QString&) { return work.filePath("a.gif"); }).outcome,
+                BuildResult::Outcome::Saved);
     const DecodedGif gif = DecodeWithGiflib(local(work.filePath("a.gif")));
     ASSERT_EQ(gif.frames.size(), 1u);
     const DecodedFrame& f = gif.frames[0];

@@ -1,0 +1,89 @@
+#include "cli/Arguments.h"
+
+#include <QRegularExpression>
+
+namespace framora::cli {
+
+namespace {
+
+// A whole number in decimal, nothing else (no sign, hex or blanks).
+std::optional<long long> decimal(const QString& text) {
+  static const QRegularExpression digits(QStringLiteral("^[0-9]{1,12}$"));
+  if (!digits.match(text).hasMatch()) return std::nullopt;
+  return text.toLongLong();
+}
+
+} // namespace
+
+QString parseArgs(const QStringList& in, Args& a) {
+  for (int i = 0; i < in.size(); ++i) {
+    const QString& arg = in.at(i);
+    auto value = [&](QString& target) -> QString {
+      if (i + 1 >= in.size()) return arg + QStringLiteral(" needs a value");
+      target = in.at(++i);
+      return {};
+    };
+    QString err;
+    if (arg == QLatin1String("--")) {
+      a.positional += in.mid(i + 1);  // names only from here on
+      break;
+    }
+    if (arg == QLatin1String("-o") || arg == QLatin1String("--output")) err = value(a.output);
+    else if (arg == QLatin1String("--template")) err = value(a.templateFile);
+    else if (arg == QLatin1String("--delay")) {
+      err = value(a.delay);
+      a.delaySet = true;
+      // Out-of-range delays are clamped with the build's warnings; only a non-number is refused.
+      if (err.isEmpty() && !decimal(a.delay))
+        err = QStringLiteral("--delay needs a whole number of milliseconds, not \"%1\"").arg(a.delay);
+    } else if (arg == QLatin1String("--disposal")) {
+      err = value(a.disposal);
+      a.disposalSet = true;
+      if (err.isEmpty() && !decimal(a.disposal))
+        err = QStringLiteral("--disposal needs a whole number (1, 2 or 3; others mean 0), not \"%1\"").arg(a.disposal);
+    } else if (arg == QLatin1String("--size")) {
+      err = value(a.size);
+      const QStringList wh = a.size.split(u'x');
+      const long long w = wh.size() == 2 ? decimal(wh.at(0)).value_or(0) : 0;
+      const long long h = wh.size() == 2 ? decimal(wh.at(1)).value_or(0) : 0;
+      if (err.isEmpty() && (w < 1 || h < 1 || w > 65535 || h > 65535))
+        err = QStringLiteral("--size needs WIDTHxHEIGHT, each 1 to 65535, for example 640x480, not \"%1\"").arg(a.size);
+      a.width = int(w);
+      a.height = int(h);
+    } else if (arg == QLatin1String("--max")) err = value(a.max);
+    else if (arg == QLatin1String("--no-loop")) a.loop = false;
+    else if (arg == QLatin1String("--no-optimize")) a.optimize = false;
+    else if (arg == QLatin1String("--json")) a.json = true;
+    else if (arg == QLatin1String("--raw")) a.raw = true;
+    else if (arg == QLatin1String("--threads")) {
+      QString t;
+      err = value(t);
+      const auto n = decimal(t);
+      if (err.isEmpty() && (!n || *n < 1 || *n > 256))
+        err = QStringLiteral("--threads needs a number of threads from 1 to 256, not \"%1\"").arg(t);
+      else if (n) a.threads = int(*n);
+    } else if (arg == QLatin1String("--transparent")) {
+      QString c;
+      err = value(c);
+      static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{6}$"));
+      if (err.isEmpty() && !hex.match(c).hasMatch())
+        err = QStringLiteral("--transparent needs a colour as six hex digits RRGGBB, not \"%1\"").arg(c);
+      else if (err.isEmpty()) {
+        const uint rgb = c.toUInt(nullptr, 16);
+        a.transparent = Rgb{static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                            static_cast<std::uint8_t>(rgb)};
+      }
+    } else if (arg.startsWith(u'-') && arg.size() > 1) err = QStringLiteral("unknown option %1").arg(arg);
+    else a.positional.append(arg);
+    if (!err.isEmpty()) return err;
+  }
+  return {};
+}
+
+QString foreignOption(const Args& a, const QString& command) {
+  if (a.raw && command != QLatin1String("split")) return QStringLiteral("--raw belongs to split");
+  if (a.json && command != QLatin1String("info")) return QStringLiteral("--json belongs to info");
+  return {};
+}
+
+} // namespace framora::cli

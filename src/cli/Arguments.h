@@ -1,0 +1,27 @@
+#pragma once
+// The command line of framora-cli: one set of options for all commands; each command checks
+// what it needs.
+#include "codec/Bitmap.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace framora::cli {
+
+struct Args {
+  QStringList positional;
+  QString output, templateFile, delay = QStringLiteral("500"), disposal = QStringLiteral("0"), size, max;
+  std::optional<Rgb> transparent;
+  bool loop = true, optimize = true, json = false, raw = false, delaySet = false, disposalSet = false;
+  int threads = 0;  // 0: one per core
+  int width = 0, height = 0;  // --size
+};
+
+// Parses the options after the command word; an error text when they are not right.
+QString parseArgs(const QStringList& in, Args& a);
+// Options given to a command that has no use for them.
+QString foreignOption(const Args& a, const QString& command);
+
+} // namespace framora::cli

@@ -1,0 +1,119 @@
+#include "cli/Arguments.h"
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "framelist/FrameListEditor.h"
+#include "platform/TextFile.h"
+#include "production/GifBuilder.h"
+#include "production/ProductionTexts.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace framora::cli {
+
+namespace {
+
+// The deepest folder holding all files (absolute paths).
+QString commonFolder(const QStringList& files) {
+  QString common = QFileInfo(files.first()).absolutePath();
+  for (const QString& f : files) {
+    const QString dir = QFileInfo(f).absolutePath();
+    while (!(dir == common || dir.startsWith(common.endsWith(u'/') ? common : common + u'/')))
+      common = QFileInfo(common).path();
+  }
+  return common;
+}
+
+// Names the frame being read in front of errors that do not name it; counts frames on a terminal.
+class BuildProgress : public BuildObserver {
+public:
+  BuildProgress(ConsolePrompter& prompter, const FrameListModel& rows, QString folder)
+      : prompter_(prompter), rows_(rows), folder_(std::move(folder)), print_(progressPrinter(prompter, "frame")) {}
+  void progress(int done, int total) override {
+    prompter_.errorFile =
+        done < total && done < rows_.rowCount() ? folder_ + rows_.cell(done, FrameListModel::FileColumn) : QString();
+    if (print_) print_(done, total);
+  }
+
+private:
+  ConsolePrompter& prompter_;
+  const FrameListModel& rows_;
+  QString folder_;
+  std::function<void(int, int)> print_;
+};
+
+} // namespace
+
+int runBuild(const QStringList& argv) {
+  Args a;
+  if (const QString err = parseArgs(argv, a); !err.isEmpty()) return usageError(err);
+  if (a.output.isEmpty()) return usageError(QStringLiteral("build needs -o OUT.gif"));
+  if (const QString err = foreignOption(a, QStringLiteral("build")); !err.isEmpty()) return usageError(err);
+
+  FrameListEditor editor;
+  ConsolePrompter prompter;
+  BuildInputs in;
+  in.language = kLanguageShell;
+  in.loop = a.loop;
+  in.optimize = a.optimize;
+  if (a.transparent) {
+    in.transparent = true;
+    in.transparentColour = *a.transparent;
+  }
+  if (!a.templateFile.isEmpty()) {
+    if (!a.positional.isEmpty()) return usageError(QStringLiteral("give either --template or frame files, not both"));
+    if (a.delaySet || a.disposalSet || !a.size.isEmpty())
+      return usageError(QStringLiteral("--delay, --disposal and --size come from the template"));
+    TextBuffer buffer;
+    try {
+      buffer.load(a.templateFile);
+    } catch (const FileError& e) {
+      printErr(QStringLiteral("framora-cli: error: ") + e.text());
+      return ExitUnreadable;
+    }
+    if (buffer.lines.isEmpty()) {
+      printErr(QStringLiteral("framora-cli: error: the template %1 is empty").arg(a.templateFile));
+      return ExitFailed;
+    }
+    const QString err = editor.LoadTemplateLines(buffer.lines);
+    if (!err.isEmpty()) {
+      printErr(QStringLiteral("framora-cli: error: ") + err);
+      return ExitFailed;
+    }
+    in.EditPfad = editor.folderText();
+    in.EditWidth = editor.widthText();
+    in.EditHeight = editor.heightText();
+  } else {
+    if (a.positional.isEmpty()) return usageError(QStringLiteral("build needs at least one frame picture"));
+    QStringList files;
+    for (const QString& f : a.positional) files.append(QFileInfo(f).absoluteFilePath());
+    const QString folder = commonFolder(files);
+    const QDir dir(folder);
+    editor.model().setRowCount(int(files.size()));
+    for (int i = 0; i < files.size(); ++i)
+      editor.model().setRow(i, {dir.relativeFilePath(files.at(i)), a.delay, a.disposal});
+    in.EditPfad = folder;
+    // Without --size the screen grows to the largest frame.
+    in.EditWidth = QString::number(a.width);
+    in.EditHeight = QString::number(a.height);
+  }
+  in.outputName = QFileInfo(a.output).absoluteFilePath();
+
+  BuildProgress progress(prompter, editor.model(), FrameFolderOf(in.EditPfad));
+  GifBuilder builder(editor.model(), prompter);
+  builder.threadCount = a.threads;
+  builder.observer = &progress;
+  const BuildResult r = builder.CreateAnimatedGif(in, [](const QString& proposed) { return proposed; });
+  prompter.errorFile.clear();
+  switch (r.outcome) {
+  case BuildResult::Outcome::Saved:
+    printErr(QStringLiteral("framora-cli: wrote %1 (%2, %3 frames)").arg(r.savedPath, r.sizeText).arg(r.frames));
+    for (const auto& [file, problem] : r.damaged) warnDamaged(prompter, file, problem);
+    return r.damaged.empty() ? ExitOk : ExitDamaged;
+  default:
+    if (prompter.errors == 0) printErr(QStringLiteral("framora-cli: error: nothing was written"));
+    return ExitFailed;
+  }
+}
+
+} // namespace framora::cli

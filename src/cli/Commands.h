@@ -1,0 +1,13 @@
+#pragma once
+// The commands of framora-cli, each given the arguments after its command word; each returns
+// the process's exit code (cli/Console.h).
+#include <QStringList>
+
+namespace framora::cli {
+
+int runBuild(const QStringList& argv);    // frame pictures or a template -> animated GIF
+int runSplit(const QStringList& argv);    // animated GIF -> img<n>.bmp + template.csv
+int runInfo(const QStringList& argv);     // what a GIF file holds, as text or JSON
+int runExtract(const QStringList& argv);  // video -> avframe<nn>.bmp (+ a template)
+
+} // namespace framora::cli

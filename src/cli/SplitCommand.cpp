@@ -1,0 +1,54 @@
+#include "cli/Arguments.h"
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "framelist/FrameListEditor.h"
+#include "platform/TextFile.h"
+#include "production/GifSplitter.h"
+#include "production/ProductionTexts.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace framora::cli {
+
+int runSplit(const QStringList& argv) {
+  Args a;
+  if (const QString err = parseArgs(argv, a); !err.isEmpty()) return usageError(err);
+  if (a.positional.size() != 1) return usageError(QStringLiteral("split needs one GIF file"));
+  if (a.output.isEmpty()) return usageError(QStringLiteral("split needs -o DIR"));
+  if (const QString err = foreignOption(a, QStringLiteral("split")); !err.isEmpty()) return usageError(err);
+  const std::optional<QString> given = inputFile(a.positional.first());
+  if (!given) return ExitUnreadable;
+  const QString input = *given;
+  const std::optional<QString> folder = outputFolder(a.output);
+  if (!folder) return ExitFailed;
+  const QString dir = *folder;
+  FrameListEditor editor;
+  ConsolePrompter prompter;
+  GifSplitter splitter(editor, prompter);
+  splitter.keepStoredFrames = a.raw;
+  prompter.errorFile = input;
+  splitter.callbacks.progress = progressPrinter(prompter, "frame");
+  // "Frames saved in" is said once the template is written too.
+  prompter.holdInformation = true;
+  const SplitResult r = splitter.LoadGif(input, dir, kLanguageShell);
+  if (!r.damage.isEmpty()) warnDamaged(prompter, input, r.damage);
+  switch (r.outcome) {
+  case SplitResult::Outcome::Split: break;
+  case SplitResult::Outcome::Unreadable:
+  case SplitResult::Outcome::ModelFailed: return ExitUnreadable;
+  default: return ExitFailed;
+  }
+  TextBuffer buffer;
+  buffer.lines = editor.TemplateLines();
+  try {
+    buffer.save(QDir(dir).filePath(QStringLiteral("template.csv")));
+  } catch (const FileError& e) {
+    printErr(QStringLiteral("framora-cli: error: ") + e.text());
+    return ExitFailed;
+  }
+  prompter.releaseInformation();
+  return r.damage.isEmpty() ? ExitOk : ExitDamaged;
+}
+
+} // namespace framora::cli

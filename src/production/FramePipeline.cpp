@@ -1,0 +1,152 @@
+#include "production/FramePipeline.h"
+
+#include "production/ProductionTexts.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+
+namespace framora {
+
+namespace {
+
+constexpr auto kIdleTick = std::chrono::milliseconds(15);
+
+// Waits until done() holds, calling idle at least once and then every tick.
+void waitCallingIdle(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                     const std::function<bool()>& done, const IdleHandler& idle) {
+  if (!idle) {
+    cv.wait(lock, done);
+    return;
+  }
+  do {
+    lock.unlock();
+    idle();
+    lock.lock();
+  } while (!cv.wait_for(lock, kIdleTick, done));
+}
+
+} // namespace
+
+LoadedFrame LoadFrame(const QString& path, const ReductionSettings& settings, int language) {
+  LoadedFrame out;
+  try {
+    auto picture = std::make_shared<Picture>();
+    picture->LoadFromFile(QFile::encodeName(path).toStdString());
+    out.prepared = PrepareFrame(picture->Bitmap(), settings);
+    out.picture = std::move(picture);
+  } catch (const std::exception& e) {
+    out.error = ErrorTextNaming(e, path, language);
+  }
+  return out;
+}
+
+int WorkerThreads(int setting) {
+  return setting > 0 ? setting : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+FramePipeline::FramePipeline(std::vector<QString> paths, ReductionSettings settings, int language, int threads,
+                             int window)
+    : paths_(std::move(paths)), settings_(settings), language_(language), results_(paths_.size()),
+      window_(std::max(1, window)) {
+  const int n = static_cast<int>(paths_.size());
+  threads = std::clamp(threads, 0, std::max(0, n));
+  for (int t = 0; t < threads; ++t) workers_.emplace_back([this] { run(); });
+}
+
+FramePipeline::~FramePipeline() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (auto& w : workers_) w.join();
+}
+
+LoadedFrame FramePipeline::take(int index, const IdleHandler& idle) {
+  if (workers_.empty()) return LoadFrame(paths_[static_cast<std::size_t>(index)], settings_, language_);
+  std::unique_lock lock(mutex_);
+  auto& slot = results_[static_cast<std::size_t>(index)];
+  while (!slot) {
+    if (idle) {
+      lock.unlock();
+      idle();
+      lock.lock();
+      if (slot) break;
+      done_.wait_for(lock, kIdleTick);
+    } else {
+      done_.wait(lock);
+    }
+  }
+  LoadedFrame frame = std::move(*slot);
+  slot.reset();
+  consumed_ = index + 1;
+  lock.unlock();
+  wake_.notify_all();
+  return frame;
+}
+
+void FramePipeline::run() {
+  const int n = static_cast<int>(paths_.size());
+  for (;;) {
+    int index;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stop_ || next_ >= n || next_ < consumed_ + window_; });
+      if (stop_ || next_ >= n) return;
+      index = next_++;
+    }
+    LoadedFrame frame = LoadFrame(paths_[static_cast<std::size_t>(index)], settings_, language_);
+    {
+      std::lock_guard lock(mutex_);
+      results_[static_cast<std::size_t>(index)] = std::move(frame);
+    }
+    done_.notify_all();
+  }
+}
+
+void ForEachOnWorkers(int count, int threads, const std::function<void(int)>& job, const IdleHandler& idle) {
+  if (count <= 0) return;
+  threads = std::clamp(threads, 1, count);
+  if (threads == 1 && !idle) {
+    for (int i = 0; i < count; ++i) job(i);
+    return;
+  }
+  std::atomic<int> next{0};
+  std::mutex m;
+  std::condition_variable cv;
+  int running = threads;
+  std::exception_ptr error;
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back([&] {
+      try {
+        for (int i; (i = next++) < count;) job(i);
+      } catch (...) {
+        next = count;  // the others stop at their next job
+        std::lock_guard lock(m);
+        if (!error) error = std::current_exception();
+      }
+      std::lock_guard lock(m);
+      if (--running == 0) cv.notify_all();
+    });
+  {
+    std::unique_lock lock(m);
+    waitCallingIdle(lock, cv, [&] { return running == 0; }, idle);
+  }
+  for (auto& w : workers) w.join();
+  if (error) std::rethrow_exception(error);
+}
+
+void RunWithIdle(const std::function<void()>& step, const IdleHandler& idle) {
+  if (!idle) {
+    step();
+    return;
+  }
+  ForEachOnWorkers(1, 1, [&](int) { step(); }, idle);
+}
+
+} // namespace framora

@@ -1,0 +1,75 @@
+#pragma once
+// Preparing frames for a build: every frame file is loaded and reduced to a palette on worker
+// threads, and handed over in row order, so that whatever the caller does with the frames
+// (boxes, adding them to the image) happens as with one thread. Only a small window of
+// frames runs ahead of the one taken, so true-colour pictures are never all held at once.
+// Also the two other ways the build waits for work: a per-frame job on all workers, and one
+// long step beside a calling thread that keeps the window painting.
+#include "codec/GIFImage.h"
+#include "codec/Picture.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace framora {
+
+// One frame read from disk and reduced to a palette, or the error that stopped it.
+struct LoadedFrame {
+  std::shared_ptr<const Picture> picture;
+  PreparedFrame prepared;
+  QString error;  // not empty: loading or reducing failed (a sentence naming the file)
+};
+
+LoadedFrame LoadFrame(const QString& path, const ReductionSettings& settings, int language);
+
+// While the calling thread waits for workers it calls this every ~15 ms (the window repaints);
+// it must not start another command. Unset: the thread just waits.
+using IdleHandler = std::function<void()>;
+
+class FramePipeline {
+public:
+  // threads 0: everything on the calling thread, in take(). window: frames prepared ahead of
+  // the one taken next (at least 1).
+  FramePipeline(std::vector<QString> paths, ReductionSettings settings, int language, int threads, int window);
+  ~FramePipeline();
+  FramePipeline(const FramePipeline&) = delete;
+  FramePipeline& operator=(const FramePipeline&) = delete;
+
+  // Frame `index`; call it for 0, 1, 2, ... in order.
+  LoadedFrame take(int index, const IdleHandler& idle);
+
+private:
+  void run();
+
+  std::vector<QString> paths_;
+  ReductionSettings settings_;
+  int language_;
+  std::vector<std::optional<LoadedFrame>> results_;
+  int window_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  int next_ = 0, consumed_ = 0;
+  bool stop_ = false;
+  std::vector<std::thread> workers_;
+};
+
+// job(0) ... job(count - 1) on `threads` worker threads, in any order; the calling thread
+// waits (calling idle). With one thread and no idle handler the jobs run here. The first
+// exception a job throws reaches the caller once all jobs have ended.
+void ForEachOnWorkers(int count, int threads, const std::function<void(int)>& job, const IdleHandler& idle);
+
+// One long step on a helper thread while the calling thread calls idle; without idle it
+// simply runs here. Exceptions reach the caller.
+void RunWithIdle(const std::function<void()>& step, const IdleHandler& idle);
+
+// The worker threads a build uses for a thread-count setting: 0 means one per core.
+int WorkerThreads(int setting);
+
+} // namespace framora

@@ -1,0 +1,96 @@
+// PNG layouts the decoder reads by different roads (straight RGB rows, RGBA rows split into
+// colour and mask, interlaced passes): the same picture comes out of each.
+#include "codec/Error.h"
+#include "codec/PictureDecoders.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <vector>
+
+using namespace framora;
+
+namespace {
+
+constexpr int W = 9, H = 7;  // odd sizes, so the Adam7 passes are uneven
+
+std::uint8_t red(int x, int y) { return std::uint8_t(25 * x + y); }
+std::uint8_t green(int x, int y) { return std::uint8_t(30 * y + x); }
+std::uint8_t blue(int x, int y) { return std::uint8_t(255 - 20 * x - 10 * y); }
+bool hole(int x, int y) { return (x + 2 * y) % 5 == 0; }  // alpha 0 there, 200 elsewhere
+
+void appendBytes(png_structp png, png_bytep data, png_size_t n) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + n);
+}
+
+// The picture as a PNG of the colour type (RGB or RGBA, 8 or 16 bits), optionally interlaced.
+std::vector<std::uint8_t> encode(int colorType, int depth, bool interlaced) {
+  std::vector<std::uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &out, appendBytes, nullptr);
+  png_set_IHDR(png, info, W, H, depth, colorType, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  const bool alpha = colorType == PNG_COLOR_TYPE_RGBA;
+  const int channels = alpha ? 4 : 3, bytes = depth / 8;
+  std::vector<std::uint8_t> image(std::size_t(W) * H * channels * bytes);
+  std::vector<png_bytep> rows(H);
+  for (int y = 0; y < H; ++y) {
+    rows[y] = image.data() + std::size_t(y) * W * channels * bytes;
+    for (int x = 0; x < W; ++x) {
+      const std::uint8_t v[4] = {red(x, y), green(x, y), blue(x, y), std::uint8_t(hole(x, y) ? 0 : 200)};
+      for (int c = 0; c < channels; ++c)
+        for (int b = 0; b < bytes; ++b) rows[y][(x * channels + c) * bytes + b] = v[c];  // 16 bits: v * 257
+    }
+  }
+  png_write_image(png, rows.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+struct Layout {
+  const char* name;
+  int colorType, depth;
+  bool interlaced;
+};
+
+class PngLayoutTest : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(PngLayoutTest, GivesThePictureAndItsMask) {
+  const Layout& l = GetParam();
+  const std::vector<std::uint8_t> file = encode(l.colorType, l.depth, l.interlaced);
+  const Bitmap b = DecodePng(file.data(), file.size());
+  ASSERT_EQ(b.width(), W);
+  ASSERT_EQ(b.height(), H);
+  ASSERT_EQ(b.bitsPerPixel(), 24);
+  const bool alpha = l.colorType == PNG_COLOR_TYPE_RGBA;
+  EXPECT_EQ(b.transparent, alpha);
+  ASSERT_EQ(b.mask.size(), alpha ? std::size_t(W) * H : 0u);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      ASSERT_EQ(b.pixel(x, y), (Rgb{red(x, y), green(x, y), blue(x, y)})) << x << "," << y;
+      if (alpha) ASSERT_EQ(b.mask[std::size_t(y) * W + x] != 0, hole(x, y)) << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PngLayoutTest,
+                         ::testing::Values(Layout{"rgb8", PNG_COLOR_TYPE_RGB, 8, false},
+                                           Layout{"rgb8_adam7", PNG_COLOR_TYPE_RGB, 8, true},
+                                           Layout{"rgb16", PNG_COLOR_TYPE_RGB, 16, false},
+                                           Layout{"rgba8", PNG_COLOR_TYPE_RGBA, 8, false},
+                                           Layout{"rgba8_adam7", PNG_COLOR_TYPE_RGBA, 8, true},
+                                           Layout{"rgba16", PNG_COLOR_TYPE_RGBA, 16, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Data cut off inside the image rows is an error on every road, never a picture.
+TEST_P(PngLayoutTest, CutOffRowsAreAnError) {
+  const Layout& l = GetParam();
+  std::vector<std::uint8_t> file = encode(l.colorType, l.depth, l.interlaced);
+  file.resize(file.size() - 30);
+  EXPECT_THROW(DecodePng(file.data(), file.size()), CodecError);
+}
+
+} // namespace
