@@ -16,9 +16,9 @@ if [ "${1:-}" = "--test" ] || [ "${1:-}" = "--bench" ]; then
   PACKAGES+=(giflib-tools imagemagick ffmpeg python3-pil gifsicle)
 fi
 # The benchmarks also need the photographs ../shared/bench/make_inputs.sh pans over, a command
-# timer, and gifski (the npm package, installed into ~/.local/bin).
+# timer, a profiler, and gifski (the npm package, installed into ~/.local/bin).
 if [ "${1:-}" = "--bench" ]; then
-  PACKAGES+=(plasma-workspace-wallpapers hyperfine nodejs)
+  PACKAGES+=(plasma-workspace-wallpapers hyperfine linux-perf nodejs)
 fi
 
 missing=()
