@@ -14,7 +14,7 @@
 #include "platform/Prompter.h"
 #include "platform/Version.h"
 #include "production/BrowserPreview.h"
-#include "video/FormAvi.h"
+#include "videowindow/FormAvi.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "app/StillView.h"
 #include "production/SeenFrames.h"
 #include "support/ScriptedPrompter.h"
-#include "video/FormAvi.h"
+#include "videowindow/FormAvi.h"
 
 #include <QDir>
 #include <QFileInfo>
