@@ -19,8 +19,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QLineEdit>
-#include <QCheckBox>
 #include <QProgressBar>
 #include <QToolButton>
 
@@ -47,11 +45,6 @@ namespace {
 // Lets the window repaint during long work without taking the user's clicks.
 void keepPainting() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
-Rgb toRgb(const QColor& c) {
-  return Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
-             static_cast<std::uint8_t>(c.blue())};
-}
-
 } // namespace
 
 Program::Program(Prompter& prompter)
@@ -66,6 +59,7 @@ Program::Program(Prompter& prompter)
       splitter_(formGif_->editor(), prompter) {
   FormGif& f = *formGif_;
   f.setDialogs(formConfig_, formFrage_);
+  f.setCommands(this);
 
   animator_ = new widgets::GIFAnimator;
   f.setGifAnimator(animator_);
@@ -88,38 +82,28 @@ Program::Program(Prompter& prompter)
   formAvi_->frameListSink = videoSink_.get();
   formAvi_->helpRequested = [this](int context) { OpenHelp(prompter_, context, formAvi_->Language); };
 
-  wireHooks();
+  wireProduction();
 }
 
 Program::~Program() = default;
 
-void Program::wireHooks() {
-  FormGif& f = *formGif_;
-  FormGifHooks& h = f.hooks;
-  h.showStartScreen = [this](int language) { formFreeware_->ShowModal(language); };
-  h.checkForUpdate = [this, &f] { updateChecker.CheckForUpdate(prompter_, f.state().LangEnglish, f.WebSiteUrl()); };
-  h.updatesMenu = [this, &f] { Updates1Click(prompter_, f.WebSiteUrl()); };
-  h.showAbout = [this](int language) {
-    aboutBox_->ShowModal(language, GetFileVersionText(QCoreApplication::applicationFilePath()));
-  };
-  h.showHelp = [this, &f](int context) { OpenHelp(prompter_, f.helpFile(), context, f.state().LangEnglish); };
-  h.helpMenu = [this, &f] { OpenHelp(prompter_, f.helpFile(), HelpContextContents, f.state().LangEnglish); };
-  h.showVideoWindow = [this](int language) { ShowVideoWindow(language); };
-  h.createGif = [this] { CreateAnimatedGif(); };
-  h.loadGif = [this] { LoadGif(); };
-  h.viewSelectedImage = [this] { ViewSelectedImage(); };
-  h.previewInBrowser = [this] { PreviewInBrowser(); };
-  h.startAnimation = [this] { StartAnimation(); };
-  h.stopAnimation = [this] { StopAnimation(); };
-  h.hideAnimation = [this] { animator_->hide(); };
-  h.clearAnimation = [this] { animator_->Clear(); };
-  h.releaseCurrentGif = [this] { builder_.ReleaseCurrentGif(); };
-  h.showStillPicture = [this](const QImage& image) {
-    stillView_->clearPicture();
-    if (image.isNull()) stillView_->clear();
-    else stillView_->setPixmap(QPixmap::fromImage(image));
-  };
+void Program::showStartScreen(int language) { formFreeware_->ShowModal(language); }
+void Program::CheckForUpdate() {
+  updateChecker.CheckForUpdate(prompter_, formGif_->workspace().language(), formGif_->WebSiteUrl());
+}
+void Program::showHelp(int context) {
+  OpenHelp(prompter_, formGif_->helpFile(), context, formGif_->workspace().language());
+}
+void Program::showHelpContents() { showHelp(HelpContextContents); }
+void Program::showUpdates() { OpenUpdatesPage(prompter_, formGif_->WebSiteUrl()); }
+void Program::showAbout(int language) {
+  aboutBox_->ShowModal(language, GetFileVersionText(QCoreApplication::applicationFilePath()));
+}
+void Program::clearAnimation() { animator_->Clear(); }
+void Program::releaseCurrentGif() { builder_.ReleaseCurrentGif(); }
 
+void Program::wireProduction() {
+  FormGif& f = *formGif_;
   builder_.callbacks.stopAnimation = [this] { animator_->setAnimate(false); };
   builder_.callbacks.busyCursor = [](bool busy) {
     if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -176,16 +160,17 @@ void Program::playFile(const QString& path) {
 
 void Program::CreateAnimatedGif() {
   FormGif& f = *formGif_;
+  const Workspace& w = f.workspace();
   BuildInputs in;
-  in.EditPfad = f.EditPfad->text();
-  in.EditWidth = f.EditWidth->text();
-  in.EditHeight = f.EditHeight->text();
-  in.loop = f.CheckBoxLoop->isChecked();
-  in.transparent = f.CheckBoxTrans->isChecked();
-  in.optimize = f.CheckBoxOpt->isChecked();
-  in.transparentColour = toRgb(f.transparentColour());
-  in.DefaultFolder = f.state().DefaultFolder;
-  in.language = f.state().LangEnglish;
+  in.EditPfad = w.editor().folderText();
+  in.EditWidth = w.editor().widthText();
+  in.EditHeight = w.editor().heightText();
+  in.loop = w.options().loop;
+  in.transparent = w.options().transparent;
+  in.optimize = w.options().optimize;
+  in.transparentColour = w.options().transparentColour;
+  in.DefaultFolder = w.settings().DefaultFolder;
+  in.language = w.language();
   const BuildResult r = builder_.CreateAnimatedGif(in);
   progress_->hide();
   // Empty edits were built at the largest frame's size; show what the GIF got.
