@@ -1,5 +1,6 @@
 # Fails when a source file includes a header of a layer above its own:
-#   app -> production, framelist, video -> codec; cli uses the layers below app; all may use platform.
+#   app -> production, framelist, videowindow -> video -> codec; cli uses the layers below app except the
+#   video window; all may use platform.
 # Run as: cmake -DSRC=<src folder> -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
 set(allowed_codec codec)
@@ -7,11 +8,12 @@ set(allowed_platform platform)
 set(allowed_framelist framelist platform codec)
 set(allowed_production production framelist platform codec)
 set(allowed_video video platform codec)
+set(allowed_videowindow videowindow video platform codec)
 set(allowed_cli cli production framelist video platform codec)
-set(allowed_app app production framelist video platform codec)
+set(allowed_app app production framelist videowindow video platform codec)
 
 get_filename_component(SRC "${SRC}" ABSOLUTE)
-set(layers codec platform framelist production video cli app)
+set(layers codec platform framelist production video videowindow cli app)
 set(violations "")
 file(GLOB_RECURSE files RELATIVE "${SRC}" "${SRC}/*.h" "${SRC}/*.cpp")
 foreach(file IN LISTS files)

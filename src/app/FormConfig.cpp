@@ -98,22 +98,22 @@ void FormConfig::ApplyLanguage() {
 
 void FormConfig::LoadSettingsFile() {
   if (IniDatei.isEmpty() || !QFileInfo::exists(IniDatei)) return;
+  SettingsFile::Lines lines;
   try {
-    memo_.load(IniDatei);
+    lines = file_.read(IniDatei);
   } catch (const FileError& e) {
     prompter_.message(MessageKind::Error, e.text(CurLanguage));
     return;
   }
-  EditTarget->setText(trimBlanks(memo_.line(1)));
-  EditMs->setText(trimBlanks(memo_.line(2)));
+  EditTarget->setText(trimBlanks(lines.folder));
+  EditMs->setText(trimBlanks(lines.delay));
   if (EditTarget->text().isEmpty()) EditTarget->setText(DefaultDir);
   if (EditMs->text().isEmpty()) EditMs->setText(QStringLiteral("500"));
 }
 
 void FormConfig::SaveSettingsFile() {
-  memo_.lines = {QString::number(CurLanguage), trimBlanks(EditTarget->text()), trimBlanks(EditMs->text())};
   try {
-    memo_.save(IniDatei);
+    file_.write(IniDatei, {QString::number(CurLanguage), trimBlanks(EditTarget->text()), trimBlanks(EditMs->text())});
   } catch (const FileError&) {
     prompter_.message(MessageKind::Warning, QStringLiteral("Error saving settings!"));
     return;

@@ -1,7 +1,7 @@
 #pragma once
 // Settings dialog: default folder, default delay and language, saved straight into the
 // settings file named by IniDatei. The main window re-reads the file after it closes.
-#include "platform/TextFile.h"
+#include "app/Settings.h"
 
 #include <QDialog>
 
@@ -56,7 +56,7 @@ protected:
 private:
   Prompter& prompter_;
   QButtonGroup* languageGroup_;
-  TextBuffer memo_;
+  SettingsFile file_;
 };
 
 } // namespace framora

@@ -48,7 +48,7 @@ public:
   QWidget* Balken;
   QPushButton* BitBtn1;
 
-  // Title "Framora", the language, then modal until the bar is through: start-up step 15.
+  // Title "Framora", the language, then modal until the bar is through.
   int ShowModal(int language, const QString& title = QStringLiteral("Framora"));
 
   void ShowProgress(int percent);

@@ -1,11 +1,11 @@
 #pragma once
-// The main window: frame list, GIF options, preview area and menu. It forwards every command
-// to the frame-list editor or to a hook; the hooks of the commands built elsewhere (start
-// screen, update check, help, about box, video window, GIF production) do nothing until set.
-#include "app/LanguageTexts.h"
+// The main window: frame list grid, GIF options, preview area and menu. It renders the working
+// state of its Workspace and forwards every command to it, to the frame list editor or to the
+// MainWindowCommands the program hands in. Built in FormGifControls.cpp (widgets, menu),
+// FormGifTexts.cpp (interface texts) and FormGifStart.cpp (start and close sequences).
 #include "app/LinkWidgets.h"
-#include "app/Settings.h"
-#include "framelist/FrameListEditor.h"
+#include "app/MainWindowCommands.h"
+#include "app/Workspace.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -31,36 +31,15 @@ class Prompter;
 // The captions that toggle their check boxes are labels that report clicks.
 using ClickLabel = LinkLabel;
 
-// Commands of other parts of the program, wired in by main(). Unset hooks do nothing
-// (viewSelectedImage then shows the current row's picture in Image1 itself).
-struct FormGifHooks {
-  std::function<void(int language)> showStartScreen;  // start step 15, modal, title "Framora"
-  std::function<void()> checkForUpdate;               // start step 16
-  std::function<void(int context)> showHelp;          // F1 (context 1 here, 0 settings, 3 frame options)
-  std::function<void()> helpMenu;                     // Options > Help (Hilfe1)
-  std::function<void()> updatesMenu;                  // Options > Updates (Updates1)
-  std::function<void(int language)> showAbout;        // Options > Info (About1)
-  std::function<void(int language)> showVideoWindow;  // File > AVI (AVI1)
-  std::function<void()> createGif;                    // SpeedButtonCreate
-  std::function<void()> loadGif;                      // SpeedButtonLoad
-  std::function<void()> viewSelectedImage;            // SpeedButtonView, grid click, current row set
-  std::function<void()> previewInBrowser;             // SpeedButtonBrowser
-  std::function<void()> startAnimation;               // ButtonStart
-  std::function<void()> stopAnimation;                // ButtonStop
-  std::function<void()> pickColour;                   // ButtonPick
-  std::function<void()> hideAnimation;                // the frame list hides GIFAnimator (default: hide())
-  std::function<void()> clearAnimation;               // the frame list empties GIFAnimator
-  std::function<void()> releaseCurrentGif;            // Quit, before closing
-  std::function<void(const QImage&)> showStillPicture; // the frame list's picture for Image1 (null: remove)
-};
-
 class FormGif : public QMainWindow {
   Q_OBJECT
 public:
   explicit FormGif(Prompter& prompter, QWidget* parent = nullptr);
   ~FormGif() override;
 
-  FormGifHooks hooks;
+  // The program's commands; none set, the window's own commands still work and the rest do nothing.
+  void setCommands(MainWindowCommands* commands) { commands_ = commands; }
+  MainWindowCommands& commands();
 
   // The dialogs this window shows; main() creates them after this window.
   void setDialogs(FormConfig* formConfig, FormFrage* formFrage);
@@ -71,25 +50,23 @@ public:
   // Replaces the still view Image1 by another label (takes ownership, keeps name and stretch).
   void setStillView(QLabel* view);
 
-  AppState& state() { return state_; }
-  FrameListEditor& editor() { return editor_; }
+  Workspace& workspace() { return workspace_; }
+  AppState& state() { return workspace_.settings(); }
+  FrameListEditor& editor() { return workspace_.editor(); }
   Prompter& prompter() { return prompter_; }
-  // Line buffer shared by the update check and the browser preview page.
-  TextBuffer& memoUpdate() { return memoUpdate_; }
-  const MessageTexts& texts() const { return texts_; }
-  QString helpFile() const { return helpFile_; }
-  QString WebSiteUrl() const { return webSiteUrl_; }
+  const MessageTexts& texts() const { return workspace_.texts(); }
+  QString helpFile() const { return workspace_.helpFile(); }
+  QString WebSiteUrl() const { return workspace_.webSiteUrl(); }
   // Status bar: panel 0 the path of the GIF last written or loaded, panel 1 its size.
   QString statusPath() const;
   void setStatus(const QString& path, const QString& sizeText);
   void setStatusPath(const QString& path);
-  // The transparent colour shown by PanelColor.
+  // The workspace's transparent colour, which PanelColor shows.
   QColor transparentColour() const;
   void setTransparentColour(const QColor& colour);
   static QColor noTransparentColour() { return QColor(255, 251, 240); }
   bool stillViewStretched() const;
 
-  static bool FormCanResize(int newWidth, int newHeight) { return (void)newWidth, newHeight >= 560; }
   void FormResize();
   void setGridColumnWidths();
   void ApplyLanguage();
@@ -134,6 +111,10 @@ public slots:
   void Vorlagespeichern1Click();
   void Opentemplate1Click();
   void CheckBoxStrechClick();
+  void Updates1Click();
+  void Hilfe1Click();
+  void About1Click();
+  void AVI1Click();
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -143,27 +124,28 @@ protected:
 private:
   void buildControls();
   void buildMenu();
+  void connectControls();
   void syncEdits();
-  void showStillPicture(const QImage& image);
+  void syncOptions();
   void showStillPicture(const Bitmap& picture);
+  FrameOptionsAnswer askFrameOptions(const QString& delayText);
 
   Prompter& prompter_;
-  FrameListEditor editor_;
-  AppState state_;
-  TextBuffer memoIni_;
-  TextBuffer memoUpdate_;
-  MessageTexts texts_;
-  QString helpFile_;
-  QString webSiteUrl_;
+  Workspace workspace_;
+  MainWindowCommands* commands_ = nullptr;
   FormConfig* formConfig_ = nullptr;
   FormFrage* formFrage_ = nullptr;
   std::function<QString()> systemLanguageName_;
-  QPixmap stillPixmap_;
   bool shown_ = false;
   bool closed_ = false;
   bool viewedOnPress_ = false;
   int commandDepth_ = 0;
-  struct CommandScope;
+  // While a command edits the list, the grid's own current-row changes are not clicks.
+  struct CommandScope {
+    explicit CommandScope(FormGif& f) : form(f) { ++form.commandDepth_; }
+    ~CommandScope() { --form.commandDepth_; }
+    FormGif& form;
+  };
 };
 
 } // namespace framora

@@ -14,13 +14,11 @@
 #include "platform/Prompter.h"
 #include "platform/Version.h"
 #include "production/BrowserPreview.h"
-#include "video/FormAvi.h"
+#include "videowindow/FormAvi.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QLineEdit>
-#include <QCheckBox>
 #include <QProgressBar>
 #include <QToolButton>
 
@@ -77,15 +75,6 @@ private:
   Program& p_;
 };
 
-namespace {
-
-Rgb toRgb(const QColor& c) {
-  return Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
-             static_cast<std::uint8_t>(c.blue())};
-}
-
-} // namespace
-
 Program::Program(Prompter& prompter)
     : prompter_(prompter),
       formGif_(std::make_unique<FormGif>(prompter)),                           // 1
@@ -99,6 +88,7 @@ Program::Program(Prompter& prompter)
       buildView_(std::make_unique<BuildView>(*this)) {
   FormGif& f = *formGif_;
   f.setDialogs(formConfig_, formFrage_);
+  f.setCommands(this);
 
   animator_ = new widgets::GIFAnimator;
   f.setGifAnimator(animator_);
@@ -121,38 +111,28 @@ Program::Program(Prompter& prompter)
   formAvi_->frameListSink = videoSink_.get();
   formAvi_->helpRequested = [this](int context) { OpenHelp(prompter_, context, formAvi_->Language); };
 
-  wireHooks();
+  wireProduction();
 }
 
 Program::~Program() = default;
 
-void Program::wireHooks() {
-  FormGif& f = *formGif_;
-  FormGifHooks& h = f.hooks;
-  h.showStartScreen = [this](int language) { formFreeware_->ShowModal(language); };
-  h.checkForUpdate = [this, &f] { updateChecker.CheckForUpdate(prompter_, f.state().LangEnglish, f.WebSiteUrl()); };
-  h.updatesMenu = [this, &f] { Updates1Click(prompter_, f.WebSiteUrl()); };
-  h.showAbout = [this](int language) {
-    aboutBox_->ShowModal(language, GetFileVersionText(QCoreApplication::applicationFilePath()));
-  };
-  h.showHelp = [this, &f](int context) { OpenHelp(prompter_, f.helpFile(), context, f.state().LangEnglish); };
-  h.helpMenu = [this, &f] { OpenHelp(prompter_, f.helpFile(), HelpContextContents, f.state().LangEnglish); };
-  h.showVideoWindow = [this](int language) { ShowVideoWindow(language); };
-  h.createGif = [this] { CreateAnimatedGif(); };
-  h.loadGif = [this] { LoadGif(); };
-  h.viewSelectedImage = [this] { ViewSelectedImage(); };
-  h.previewInBrowser = [this] { PreviewInBrowser(); };
-  h.startAnimation = [this] { StartAnimation(); };
-  h.stopAnimation = [this] { StopAnimation(); };
-  h.hideAnimation = [this] { animator_->hide(); };
-  h.clearAnimation = [this] { animator_->Clear(); };
-  h.releaseCurrentGif = [this] { builder_.ReleaseCurrentGif(); };
-  h.showStillPicture = [this](const QImage& image) {
-    stillView_->clearPicture();
-    if (image.isNull()) stillView_->clear();
-    else stillView_->setPixmap(QPixmap::fromImage(image));
-  };
+void Program::showStartScreen(int language) { formFreeware_->ShowModal(language); }
+void Program::CheckForUpdate() {
+  updateChecker.CheckForUpdate(prompter_, formGif_->workspace().language(), formGif_->WebSiteUrl());
+}
+void Program::showHelp(int context) {
+  OpenHelp(prompter_, formGif_->helpFile(), context, formGif_->workspace().language());
+}
+void Program::showHelpContents() { showHelp(HelpContextContents); }
+void Program::showUpdates() { OpenUpdatesPage(prompter_, formGif_->WebSiteUrl()); }
+void Program::showAbout(int language) {
+  aboutBox_->ShowModal(language, GetFileVersionText(QCoreApplication::applicationFilePath()));
+}
+void Program::clearAnimation() { animator_->Clear(); }
+void Program::releaseCurrentGif() { builder_.ReleaseCurrentGif(); }
 
+void Program::wireProduction() {
+  FormGif& f = *formGif_;
   builder_.observer = buildView_.get();
 
   splitter_.callbacks.newList = [&f] { f.SpeedButton2Click(); };
@@ -193,16 +173,17 @@ void Program::playFile(const QString& path) {
 
 void Program::CreateAnimatedGif() {
   FormGif& f = *formGif_;
+  const Workspace& w = f.workspace();
   BuildInputs in;
-  in.EditPfad = f.EditPfad->text();
-  in.EditWidth = f.EditWidth->text();
-  in.EditHeight = f.EditHeight->text();
-  in.loop = f.CheckBoxLoop->isChecked();
-  in.transparent = f.CheckBoxTrans->isChecked();
-  in.optimize = f.CheckBoxOpt->isChecked();
-  in.transparentColour = toRgb(f.transparentColour());
-  in.language = f.state().LangEnglish;
-  const QString startFolder = f.state().DefaultFolder;
+  in.EditPfad = w.editor().folderText();
+  in.EditWidth = w.editor().widthText();
+  in.EditHeight = w.editor().heightText();
+  in.loop = w.options().loop;
+  in.transparent = w.options().transparent;
+  in.optimize = w.options().optimize;
+  in.transparentColour = w.options().transparentColour;
+  in.language = w.language();
+  const QString startFolder = w.settings().DefaultFolder;
   const BuildResult r = builder_.CreateAnimatedGif(in, [&](const QString& proposed) {
     return prompter_.saveFileName(GifSaveFilter(), startFolder, proposed);
   });

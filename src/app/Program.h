@@ -1,7 +1,12 @@
 #pragma once
-// The whole program: the six windows, created once in their order, and the commands of the
-// production core, the players, the eyedropper and the dialogs wired into the main window's
-// hooks. main() makes one; widget tests make one with a scripted Prompter.
+// The program: the six windows, created once in their order, and the main window's commands
+// (MainWindowCommands) carried out by the production core, the players, the eyedropper and
+// the dialogs. main() makes one; widget tests make one with a scripted Prompter.
+//
+// src/app holds the program entry, the main window with its working state (Workspace, QtCore
+// only), the dialogs, settings, texts, update check, start screen, about box and help. It sits
+// on top of the layers: it uses production, framelist, videowindow, video, platform and codec,
+// and nothing below includes it.
 #include "app/FormGif.h"
 #include "app/UpdateCheck.h"
 #include "production/GifBuilder.h"
@@ -23,10 +28,10 @@ class GIFAnimator;
 class StillView;
 } // namespace widgets
 
-class Program {
+class Program : public MainWindowCommands {
 public:
   explicit Program(Prompter& prompter);
-  ~Program();
+  ~Program() override;
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -45,19 +50,27 @@ public:
   // The update check of the start sequence; tests point it at a server of their own.
   UpdateChecker updateChecker;
 
-  // The commands behind the hooks.
-  void CreateAnimatedGif();
-  void LoadGif();
-  void ViewSelectedImage();
-  void PreviewInBrowser();
-  void StartAnimation();
-  void StopAnimation();
-  void ShowVideoWindow(int language);
+  // The main window's commands.
+  void showStartScreen(int language) override;
+  void CheckForUpdate() override;
+  void showHelp(int context) override;
+  void showHelpContents() override;
+  void showUpdates() override;
+  void showAbout(int language) override;
+  void ShowVideoWindow(int language) override;
+  void CreateAnimatedGif() override;
+  void LoadGif() override;
+  void ViewSelectedImage() override;
+  void PreviewInBrowser() override;
+  void StartAnimation() override;
+  void StopAnimation() override;
+  void clearAnimation() override;
+  void releaseCurrentGif() override;
 
 private:
   class VideoSink;
   class BuildView;
-  void wireHooks();
+  void wireProduction();
   void playFile(const QString& path);
   void showProgress(int done, int total);
 

@@ -6,18 +6,27 @@
 
 namespace framora {
 
-void LoadSettings(AppState& state, TextBuffer& memoIni, const QString& temporaryFolder) {
+SettingsFile::Lines SettingsFile::read(const QString& path) {
+  buffer_.load(path);
+  return {buffer_.line(0), buffer_.line(1), buffer_.line(2)};
+}
+
+void SettingsFile::write(const QString& path, const Lines& lines) {
+  buffer_.lines = {lines.language, lines.folder, lines.delay};
+  buffer_.save(path);
+}
+
+void LoadSettings(AppState& state, SettingsFile& file, const QString& temporaryFolder) {
   if (state.SettingsFile.isEmpty() || !QFileInfo::exists(state.SettingsFile)) return;
-  memoIni.load(state.SettingsFile);
-  state.DefaultFolder = trimBlanks(memoIni.line(1));
-  state.DefaultDelay = trimBlanks(memoIni.line(2));
-  state.LangEnglish = toInt(memoIni.line(0)).value_or(1);
+  const SettingsFile::Lines lines = file.read(state.SettingsFile);
+  state.DefaultFolder = trimBlanks(lines.folder);
+  state.DefaultDelay = trimBlanks(lines.delay);
+  state.LangEnglish = toInt(lines.language).value_or(1);
   if (trimBlanks(state.DefaultFolder).isEmpty()) state.DefaultFolder = temporaryFolder;
 }
 
-void SaveSettings(const AppState& state, TextBuffer& memoIni) {
-  memoIni.lines = {QString::number(state.LangEnglish), state.DefaultFolder, state.DefaultDelay};
-  memoIni.save(state.SettingsFile);
+void SaveSettings(const AppState& state, SettingsFile& file) {
+  file.write(state.SettingsFile, {QString::number(state.LangEnglish), state.DefaultFolder, state.DefaultDelay});
 }
 
 } // namespace framora

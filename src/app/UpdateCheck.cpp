@@ -17,6 +17,21 @@
 namespace framora {
 namespace {
 
+class TimerClock : public UpdateCheckClock {
+public:
+  void start(Wait wait, std::chrono::milliseconds duration, std::function<void()> expired) override {
+    QTimer& timer = timers_[static_cast<int>(wait)];
+    timer.disconnect();
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, std::move(expired));
+    timer.start(duration);
+  }
+  void stop(Wait wait) override { timers_[static_cast<int>(wait)].stop(); }
+
+private:
+  QTimer timers_[2];
+};
+
 // Only the first line of the reply matters; a server that sends more than this is broken.
 constexpr qsizetype MaxReplyBytes = 64 * 1024;
 
@@ -207,10 +222,9 @@ QString UpdateChecker::QueryLatestVersion() const {
   QTcpSocket socket;
   socket.setProxy(QNetworkProxy::NoProxy);
   QEventLoop loop;
-  QTimer connectTimer;
-  QTimer readTimer;
-  connectTimer.setSingleShot(true);
-  readTimer.setSingleShot(true);
+  TimerClock timers;
+  UpdateCheckClock& waits = clock ? *clock : timers;
+  using Wait = UpdateCheckClock::Wait;
 
   QByteArray raw;
   HttpReply reply;
@@ -219,24 +233,25 @@ QString UpdateChecker::QueryLatestVersion() const {
     if (done) return;
     done = true;
     reply = std::move(result);
-    connectTimer.stop();
-    readTimer.stop();
+    waits.stop(Wait::Connect);
+    waits.stop(Wait::Read);
     loop.quit();
   };
+  auto giveUp = [&] { finish({true, false, {}}); };
   auto take = [&](bool atEnd) {
     if (done) return;
     raw += socket.readAll();
     if (raw.size() > MaxReplyBytes) return finish({true, false, {}});
     HttpReply parsed = ParseHttpReply(raw, atEnd);
     if (parsed.complete) return finish(std::move(parsed));
-    readTimer.start(readTimeout);  // each wait for data gets the full read time-out
+    waits.start(Wait::Read, readTimeout, giveUp);  // each wait for data gets the full read time-out
   };
 
   const QByteArray request = UpdateRequestBytes(server, exeFileName);
   QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] {
-    connectTimer.stop();
+    waits.stop(Wait::Connect);
     socket.write(request);
-    readTimer.start(readTimeout);
+    waits.start(Wait::Read, readTimeout, giveUp);
   });
   QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] { take(false); });
   QObject::connect(&socket, &QTcpSocket::disconnected, &loop, [&] { take(true); });
@@ -244,10 +259,7 @@ QString UpdateChecker::QueryLatestVersion() const {
     if (error == QAbstractSocket::RemoteHostClosedError) take(true);
     else finish({true, false, {}});
   });
-  QObject::connect(&connectTimer, &QTimer::timeout, &loop, [&] { finish({true, false, {}}); });
-  QObject::connect(&readTimer, &QTimer::timeout, &loop, [&] { finish({true, false, {}}); });
-
-  connectTimer.start(connectTimeout);
+  waits.start(Wait::Connect, connectTimeout, giveUp);
   socket.connectToHost(server.host, server.port);
   // The check blocks the window as it always has; the user's clicks wait until it is over.
   if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -267,11 +279,11 @@ bool UpdateChecker::CheckForUpdate(Prompter& prompter, int langEnglish, const QS
   const std::optional<bool> newer = ReplyIsNewer(ownVersion, latest);
   if (!newer.value_or(false)) return false;
   prompter.message(MessageKind::Information, message, UpdateCaption);
-  Updates1Click(prompter, webSiteUrl);
+  OpenUpdatesPage(prompter, webSiteUrl);
   return true;
 }
 
-void Updates1Click(Prompter& prompter, const QString& webSiteUrl) {
+void OpenUpdatesPage(Prompter& prompter, const QString& webSiteUrl) {
   if (!prompter.openUrl(webSiteUrl))
     prompter.message(MessageKind::Warning, QStringLiteral("Could not open webpage!"), QStringLiteral("Error"));
 }

@@ -4,6 +4,8 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace framora {
@@ -43,11 +45,25 @@ HttpReply ParseHttpReply(const QByteArray& raw, bool atEnd);
 // not such a number.
 std::optional<bool> ReplyIsNewer(const QString& own, const QString& latest);
 
+// What the check waits with: a connect wait and a read wait, each single-shot and armed anew
+// as the check goes on. The program's waits are event-loop timers; tests hand in their own.
+class UpdateCheckClock {
+public:
+  enum class Wait { Connect, Read };
+  virtual ~UpdateCheckClock() = default;
+  // Arms `wait` for `duration`, replacing the one armed before; `expired` runs from the event
+  // loop when it has passed.
+  virtual void start(Wait wait, std::chrono::milliseconds duration, std::function<void()> expired) = 0;
+  virtual void stop(Wait wait) = 0;
+};
+
 class UpdateChecker {
 public:
   UpdateServer server = UpdateCheckServer;
   std::chrono::milliseconds connectTimeout{4000};
   std::chrono::milliseconds readTimeout{5000};
+  // None: event-loop timers.
+  std::shared_ptr<UpdateCheckClock> clock;
   // File name of the running executable without folder, and its version text.
   QString exeFileName;
   QString ownVersion;
@@ -65,6 +81,6 @@ public:
 };
 
 // Menu entry "Updates": opens the maker's web site; "Could not open webpage!" when that fails.
-void Updates1Click(Prompter& prompter, const QString& webSiteUrl);
+void OpenUpdatesPage(Prompter& prompter, const QString& webSiteUrl);
 
 } // namespace framora

@@ -166,7 +166,7 @@ void FrameListEditor::OpenImages(Prompter& prompter, const QString& defaultFolde
   }
 }
 
-void FrameListEditor::SpeedButtonAddClick(Prompter& prompter, const QString& defaultFolder,
+void FrameListEditor::addFiles(Prompter& prompter, const QString& defaultFolder,
                                           const QString& defaultDelay) {
   const QString folder = trimBlanks(folder_);
   if (folder.isEmpty()) {
@@ -193,7 +193,7 @@ void FrameListEditor::SpeedButtonAddClick(Prompter& prompter, const QString& def
   setCountText(QString::number(model_.rowCount()));
 }
 
-void FrameListEditor::SpeedButtonDelClick(Prompter& prompter) {
+void FrameListEditor::removeSelected(Prompter& prompter) {
   const int current = currentRow();
   if (current < 0) return;
   auto [top, bottom] = selectedRange();
@@ -233,28 +233,28 @@ void FrameListEditor::RefreshSizeFromFrames(Prompter& prompter) {
   if (!shown.empty()) emit stillPictureChanged(shown);
 }
 
-void FrameListEditor::SpeedButtonUpClick() {
+void FrameListEditor::moveUp() {
   const int r = currentRow();
   if (r <= 0) return;
   model_.swapRows(r, r - 1);
   setCurrentRow(r - 1);
 }
 
-void FrameListEditor::SpeedButtonDownClick() {
+void FrameListEditor::moveDown() {
   const int r = currentRow();
   if (r < 0 || r >= model_.rowCount() - 1) return;
   model_.swapRows(r, r + 1);
   setCurrentRow(r + 1);
 }
 
-void FrameListEditor::SpeedButton2Click() {
+void FrameListEditor::newList() {
   ClearGrid();
   emit stillPictureChanged(Bitmap());
   emit animationClearRequested();
   emit transparentColourReset();
 }
 
-bool FrameListEditor::StringGrid1DblClick(const std::function<FrameOptionsAnswer(const QString&)>& ask) {
+bool FrameListEditor::editFrameOptions(const std::function<FrameOptionsAnswer(const QString&)>& ask) {
   const int r = currentRow();
   if (r < 0 || !model_.inUse(r)) return false;
   int disposal = toInt(model_.cell(r, Col::DisposalColumn)).value_or(0);

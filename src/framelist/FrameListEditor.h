@@ -1,8 +1,12 @@
 #pragma once
-// The frame list's editing commands. The main window owns one editor, shows its model in the
-// grid (sharing the selection model) and mirrors the four companion texts into its edits:
-// the frame folder (EditPfad), width, height and frame count. What the commands do to the
-// preview is reported by signals; dialogs and messages go through a Prompter.
+// The frame list's editing commands. The main window's workspace owns one editor; the window
+// shows its model in the grid (sharing the selection model) and mirrors the four companion
+// texts into its edits: the frame folder (EditPfad), width, height and frame count. What the
+// commands do to the preview is reported by signals; dialogs and messages go through a Prompter.
+//
+// src/framelist holds the frame list: the row model (FrameListModel), these commands, template
+// files and the field splitter. QtCore only, on codec and platform; production builds GIFs from
+// it and splits GIFs into it, the program fills it with the video window's frames.
 #include "codec/Bitmap.h"
 #include "framelist/FrameListModel.h"
 #include "platform/TextFile.h"
@@ -74,16 +78,16 @@ public:
   // Commands.
   void ClearGrid();
   void OpenImages(Prompter& prompter, const QString& defaultFolder, const QString& defaultDelay);
-  void SpeedButtonAddClick(Prompter& prompter, const QString& defaultFolder, const QString& defaultDelay);
-  void SpeedButtonDelClick(Prompter& prompter);
+  void addFiles(Prompter& prompter, const QString& defaultFolder, const QString& defaultDelay);
+  void removeSelected(Prompter& prompter);
   void RemoveRow(int index);
   void RefreshSizeFromFrames(Prompter& prompter);
-  void SpeedButtonUpClick();
-  void SpeedButtonDownClick();
-  void SpeedButton2Click();
+  void moveUp();
+  void moveDown();
+  void newList();
   // Frame options for the current row; `ask` shows the dialog with the row's delay text.
   // Returns false when there was nothing to open it for.
-  bool StringGrid1DblClick(const std::function<FrameOptionsAnswer(const QString& delayText)>& ask);
+  bool editFrameOptions(const std::function<FrameOptionsAnswer(const QString& delayText)>& ask);
 
   // Template files.
   void SaveTemplate(Prompter& prompter, const QString& defaultFolder);

@@ -114,7 +114,7 @@ SplitResult GifSplitter::LoadGif(const QString& fileName, const QString& default
   if (callbacks.newList)
     callbacks.newList();
   else
-    editor_.SpeedButton2Click();
+    editor_.newList();
 
   if (QFileInfo(fileName).suffix().toLower() != QStringLiteral("gif") || !fileName.contains(u'.')) {
     prompter_.message(MessageKind::Error, texts.TextInvalidFormat);

@@ -27,8 +27,8 @@ class Prompter;
 
 // Unset callbacks are skipped. All run on the calling thread.
 struct SplitCallbacks {
-  // The New command of the frame list runs first (editor.SpeedButton2Click() and whatever the
-  // window does with it); unset, the splitter calls editor.SpeedButton2Click() itself.
+  // The New command of the frame list runs first (editor.newList() and whatever the
+  // window does with it); unset, the splitter calls editor.newList() itself.
   std::function<void()> newList;
   // The file has been read for the animation view: hide Image1, show GIFAnimator with this
   // image (or load `path` into it), and start it.

@@ -1,6 +1,10 @@
 #pragma once
 // Turns a video into numbered 24-bit BMP frame files (avframe01.bmp, ...) with FFmpeg.
-// QtCore only: the video window, the command line and the tests all call ExtractAviFrames.
+//
+// src/video is the extraction core: this extractor, the owning FFmpeg handles (LibavPtr.h) and
+// the hand-over of the listed frames to a frame list (FrameListSink.h). It uses codec and
+// platform, links QtCore and FFmpeg only, and is used by the video window (src/videowindow),
+// framora-cli and tools/video_extract.
 #include <QString>
 #include <QStringList>
 

@@ -50,6 +50,18 @@ inline QString writePicture(const QString& path, int w, int h, QRgb colour = qRg
 // Runs `action` once the next modal dialog's event loop is running.
 inline void whenModal(std::function<void()> action) { QTimer::singleShot(0, std::move(action)); }
 
+// The program's side of the main window, recording what the tests look at.
+struct RecordingCommands : MainWindowCommands {
+  QStringList& calls;
+  int views = 0;
+  explicit RecordingCommands(QStringList& c) : calls(c) {}
+  void showStartScreen(int language) override { calls << QStringLiteral("start screen %1").arg(language); }
+  void CheckForUpdate() override { calls << "update check"; }
+  void showHelp(int context) override { calls << QStringLiteral("help %1").arg(context); }
+  void releaseCurrentGif() override { calls << "release gif"; }
+  void ViewSelectedImage() override { ++views; }
+};
+
 class AppFixture : public ::testing::Test {
 protected:
   QTemporaryDir root;
@@ -58,7 +70,8 @@ protected:
   FormConfig* config = nullptr;
   FormFrage* frage = nullptr;
   QString systemLanguage = QStringLiteral("English");
-  QStringList calls;  // hooks called, in order
+  QStringList calls;  // commands called, in order
+  RecordingCommands commands{calls};
 
   QString home() const { return root.filePath("home"); }
   QString configHome() const { return root.filePath("config"); }
@@ -98,10 +111,7 @@ protected:
     frage = new FormFrage(prompter, form.get());
     form->setDialogs(config, frage);
     form->setSystemLanguageSource([this] { return systemLanguage; });
-    form->hooks.showStartScreen = [this](int lang) { calls << QStringLiteral("start screen %1").arg(lang); };
-    form->hooks.checkForUpdate = [this] { calls << "update check"; };
-    form->hooks.showHelp = [this](int context) { calls << QStringLiteral("help %1").arg(context); };
-    form->hooks.releaseCurrentGif = [this] { calls << "release gif"; };
+    form->setCommands(&commands);
     form->show();
   }
 

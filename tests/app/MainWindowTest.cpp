@@ -108,25 +108,11 @@ TEST_F(MainWindowTest, RemovingTheSelectedRowsBToDLeavesAAndE) {
   EXPECT_EQ(form->StringGrid1->model()->index(1, 0).data().toString(), "2");
 }
 
-TEST_F(MainWindowTest, MovingARowShowsItsPicture) {
-  start();
-  writePicture(pic("big.bmp"), 33, 44);
-  openPictures({"a.bmp", "big.bmp"});
-  selectRows(1, 1);
-  form->SpeedButtonUp->click();
-  EXPECT_EQ(fileColumn(), (QStringList{"big.bmp", "a.bmp"}));
-  EXPECT_EQ(form->editor().currentRow(), 0);
-  EXPECT_EQ(form->Image1->pixmap().size(), QSize(33, 44));
-  form->SpeedButtonUp->click();  // first row: nothing
-  EXPECT_EQ(fileColumn(), (QStringList{"big.bmp", "a.bmp"}));
-}
-
 TEST_F(MainWindowTest, ClickingAGridRowViewsIt) {
   start();
   writePicture(pic("w.bmp"), 17, 19);
   openPictures({"w.bmp", "a.bmp"});
-  int views = 0;
-  form->hooks.viewSelectedImage = [&] { ++views; };
+  int& views = commands.views;
   const QRect r = form->StringGrid1->visualRect(form->StringGrid1->model()->index(0, 1));
   QTest::mouseClick(form->StringGrid1->viewport(), Qt::LeftButton, {}, r.center());
   EXPECT_EQ(views, 1);
@@ -248,10 +234,8 @@ TEST_F(MainWindowTest, RealPreviewViewsTakeThePlaceholdersPlaces) {
   QTest::keyClick(form->StringGrid1, Qt::Key_F4);
   EXPECT_FALSE(still->hasScaledContents());
 
-  QImage handed;
-  form->hooks.showStillPicture = [&](const QImage& image) { handed = image; };
   form->SpeedButton2->click();
-  EXPECT_TRUE(handed.isNull());
+  EXPECT_TRUE(still->pixmap().isNull());
   openPictures({"a.bmp"});
-  EXPECT_EQ(handed.size(), QSize(21, 22));
+  EXPECT_EQ(still->pixmap().size(), QSize(21, 22));
 }

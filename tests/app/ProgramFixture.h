@@ -13,6 +13,14 @@
 
 namespace framora::test {
 
+// No six-second start screen and no network in tests.
+class QuietProgram : public Program {
+public:
+  using Program::Program;
+  void showStartScreen(int) override {}
+  void CheckForUpdate() override {}
+};
+
 template <class Base = ::testing::Test>
 class ProgramFixture : public Base {
 protected:
@@ -28,11 +36,8 @@ protected:
     qputenv("HOME", path("home").toUtf8());
     qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
     qputenv("TMPDIR", path("tmp").toUtf8());
-    program = std::make_unique<Program>(prompter);
+    program = std::make_unique<QuietProgram>(prompter);
     FormGif& f = program->formGif();
-    // No six-second start screen and no network in tests.
-    f.hooks.showStartScreen = [](int) {};
-    f.hooks.checkForUpdate = [] {};
     f.setSystemLanguageSource([] { return QStringLiteral("English"); });
     f.show();
     f.state().DefaultFolder = path("frames");

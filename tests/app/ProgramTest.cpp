@@ -6,16 +6,19 @@
 #include "app/StillView.h"
 #include "production/SeenFrames.h"
 #include "support/ScriptedPrompter.h"
-#include "video/FormAvi.h"
+#include "videowindow/FormAvi.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFrame>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -138,6 +141,49 @@ TEST_F(ProgramTest, ViewingAFrameStopsTheAnimationAndForgetsTheAnimationPath) {
   // Stop removes the still picture.
   form().ButtonStop->click();
   EXPECT_FALSE(program->stillView().hasPicture());
+}
+
+TEST_F(ProgramTest, MovingARowShowsItsPicture) {
+  QImage small(10, 10, QImage::Format_RGB32), big(33, 44, QImage::Format_RGB32);
+  small.fill(Qt::gray);
+  big.fill(Qt::blue);
+  ASSERT_TRUE(small.save(path("pics/a.bmp"), "BMP"));
+  ASSERT_TRUE(big.save(path("pics/big.bmp"), "BMP"));
+  prompter.openAnswers.enqueue({path("pics/a.bmp"), path("pics/big.bmp")});
+  form().SpeedButton1->click();
+  selectRow(1);
+  form().SpeedButtonUp->click();
+  const auto& m = form().editor().model();
+  EXPECT_EQ(m.cell(0, FrameListModel::FileColumn), "big.bmp");
+  EXPECT_EQ(m.cell(1, FrameListModel::FileColumn), "a.bmp");
+  EXPECT_EQ(form().editor().currentRow(), 0);
+  EXPECT_EQ(program->stillView().currentImage().size(), QSize(33, 44));
+  form().SpeedButtonUp->click();  // first row: nothing
+  EXPECT_EQ(m.cell(0, FrameListModel::FileColumn), "big.bmp");
+  EXPECT_EQ(m.cell(1, FrameListModel::FileColumn), "a.bmp");
+}
+
+// The options as the window shows them are what the build takes: the check boxes and the
+// picked colour, with the folder and size from the frame list.
+TEST_F(ProgramTest, TheBuildTakesTheOptionsOfTheWindow) {
+  prompter.openAnswers.enqueue(writePictures());
+  form().SpeedButton1->click();
+  QTest::mouseClick(form().LabelLoop, Qt::LeftButton);
+  QTest::mouseClick(form().LabelTrans, Qt::LeftButton);
+  form().setTransparentColour(QColor(200, 30, 30));  // the left half of a.bmp
+  EXPECT_FALSE(form().workspace().options().loop);
+  EXPECT_TRUE(form().workspace().options().transparent);
+  EXPECT_EQ(form().workspace().options().transparentColour, (Rgb{200, 30, 30}));
+  EXPECT_EQ(form().PanelColor->palette().color(QPalette::Window), QColor(200, 30, 30));
+
+  prompter.saveAnswers.enqueue(path("out/options.gif"));
+  form().SpeedButtonCreate->click();
+  const DecodedGif gif = DecodeWithGiflib(path("out/options.gif").toStdString());
+  ASSERT_TRUE(gif.ok) << gif.error;
+  ASSERT_EQ(gif.frames.size(), 3u);
+  EXPECT_EQ(gif.frames[0].loopBlocks, 0);
+  ASSERT_GE(gif.frames[0].transparentIndex, 0);
+  EXPECT_EQ(gif.frames[0].indices[0], gif.frames[0].transparentIndex) << "the red half is transparent";
 }
 
 TEST_F(ProgramTest, BrowserPreviewOpensThePageOfTheBuiltFile) {

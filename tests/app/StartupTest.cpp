@@ -130,14 +130,10 @@ TEST_F(StartupTest, QuitReleasesTheGifAndClosesThroughTheCloseSequence) {
 }
 
 TEST_F(StartupTest, ResizeKeepsTheHeightAtLeast560AndLaysOutThePreview) {
-  EXPECT_TRUE(FormGif::FormCanResize(100, 560));
-  EXPECT_TRUE(FormGif::FormCanResize(5000, 900));
-  EXPECT_FALSE(FormGif::FormCanResize(790, 559));
-  EXPECT_FALSE(FormGif::FormCanResize(2000, 0));
   start();
   struct Case {
     int w, h;
-  } cases[] = {{1000, 700}, {790, 600}, {1201, 999}, {600, 560}};
+  } cases[] = {{1000, 700}, {790, 600}, {1201, 999}, {600, 560}, {5000, 900}};
   for (const auto& c : cases) {
     form->resize(c.w, c.h);
     const int W = form->width(), H = form->height();
@@ -149,8 +145,17 @@ TEST_F(StartupTest, ResizeKeepsTheHeightAtLeast560AndLaysOutThePreview) {
     EXPECT_EQ(form->PanelPlay->x(), form->PanelAnim->x() + (W - 370) / 2);
     EXPECT_EQ(form->LabelPreview->x(), form->PanelAnim->x() + (W - 370) / 2);
   }
-  form->resize(900, 300);
-  EXPECT_EQ(form->height(), 560) << "lower than 560 is refused";
+  // Any width is taken while the height stays at 560 or more.
+  form->resize(100, 560);
+  EXPECT_EQ(form->size(), QSize(100, 560));
+  struct Refused {
+    int w, h;
+  } refused[] = {{900, 300}, {790, 559}, {2000, 0}};
+  for (const auto& c : refused) {
+    form->resize(c.w, c.h);
+    EXPECT_EQ(form->width(), c.w);
+    EXPECT_EQ(form->height(), 560) << "lower than 560 is refused: " << c.h;
+  }
 }
 
 TEST_F(StartupTest, F1AndF4WorkWhicheverControlHasTheFocus) {

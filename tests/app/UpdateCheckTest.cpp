@@ -2,7 +2,7 @@
 #include "app/UpdateCheck.h"
 #include "support/ScriptedPrompter.h"
 
-#include <QElapsedTimer>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using framora::MessageKind;
+using framora::UpdateCheckClock;
 using framora::UpdateChecker;
 using framora::test::ScriptedPrompter;
 using namespace std::chrono_literals;
@@ -29,6 +30,33 @@ UpdateChecker CheckerFor(quint16 port, const QString& ownVersion = QStringLitera
   checker.ownVersion = ownVersion;
   return checker;
 }
+
+// Waits that pass when the test says: the chosen kind at once, the other after its full time
+// (so that nothing hangs when the chosen one is never armed). Records what was armed and
+// which wait passed.
+class TestClock : public UpdateCheckClock {
+public:
+  explicit TestClock(Wait passesAtOnce) : atOnce_(passesAtOnce) {}
+  QList<std::pair<Wait, std::chrono::milliseconds>> armed;
+  QList<Wait> passed;
+
+  void start(Wait wait, std::chrono::milliseconds duration, std::function<void()> expired) override {
+    armed.append({wait, duration});
+    QTimer& timer = timers_[static_cast<int>(wait)];
+    timer.disconnect();
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [this, wait, expired = std::move(expired)] {
+      passed.append(wait);
+      expired();
+    });
+    timer.start(wait == atOnce_ ? 0ms : duration);
+  }
+  void stop(Wait wait) override { timers_[static_cast<int>(wait)].stop(); }
+
+private:
+  Wait atOnce_;
+  QTimer timers_[2];
+};
 
 // Runs the whole check against a server answering `response`; returns what the user saw.
 ScriptedPrompter CheckAgainst(const QByteArray& response, const QString& ownVersion, int langEnglish = 1) {
@@ -169,16 +197,24 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"headers never end", "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n", false}),
     [](const testing::TestParamInfo<ReplyCase>& info) { return std::to_string(info.index); });
 
-// Servers that fail: the check gives up by itself, quietly, and well within its time-outs.
+// Servers that fail: the check gives up by itself, quietly: a silent server at the read
+// time-out, a server that hangs up without waiting for any time-out.
 TEST(UpdateCheck, GivesUpQuietlyOnServersThatFail) {
-  for (const auto mode : {LoopbackHttpServer::Mode::NeverAnswer, LoopbackHttpServer::Mode::CloseAtOnce}) {
+  using Wait = UpdateCheckClock::Wait;
+  const struct {
+    LoopbackHttpServer::Mode mode;
+    QList<Wait> passed;
+  } cases[] = {{LoopbackHttpServer::Mode::NeverAnswer, {Wait::Read}}, {LoopbackHttpServer::Mode::CloseAtOnce, {}}};
+  for (const auto& c : cases) {
     LoopbackHttpServer server;
-    server.mode = mode;
+    server.mode = c.mode;
     ScriptedPrompter prompter;
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_FALSE(CheckerFor(server.port()).CheckForUpdate(prompter, 1, EnglishSite));
-    EXPECT_LT(clock.elapsed(), 2000);  // 300 ms read time-out in these tests
+    auto clock = std::make_shared<TestClock>(Wait::Read);
+    UpdateChecker checker = CheckerFor(server.port());
+    checker.clock = clock;
+    EXPECT_FALSE(checker.CheckForUpdate(prompter, 1, EnglishSite));
+    EXPECT_EQ(clock->passed, c.passed);
+    EXPECT_TRUE(clock->armed.contains(std::pair{Wait::Read, 300ms}));
     EXPECT_EQ(server.connections, 1);
     EXPECT_TRUE(prompter.messages.isEmpty());
     EXPECT_TRUE(prompter.urls.isEmpty());
@@ -205,15 +241,17 @@ TEST(UpdateCheck, ServerThatNeverTakesTheConnectionIsGivenUpAfterTheConnectTimeo
     fillers.back()->waitForConnected(200);
   }
 
+  using Wait = UpdateCheckClock::Wait;
   UpdateChecker checker = CheckerFor(port);
   checker.connectTimeout = 300ms;
-  checker.readTimeout = 10000ms;  // only the connect time-out can end it in time
+  checker.readTimeout = 10000ms;
+  auto clock = std::make_shared<TestClock>(Wait::Connect);
+  checker.clock = clock;
   ScriptedPrompter prompter;
-  QElapsedTimer clock;
-  clock.start();
   EXPECT_TRUE(checker.QueryLatestVersion().isEmpty());
   EXPECT_FALSE(checker.CheckForUpdate(prompter, 1, EnglishSite));
-  EXPECT_LT(clock.elapsed(), 3000);
+  EXPECT_EQ(clock->passed, (QList<Wait>{Wait::Connect, Wait::Connect})) << "the connect time-out ended both";
+  EXPECT_EQ(clock->armed.first(), (std::pair{Wait::Connect, 300ms}));
   EXPECT_TRUE(prompter.messages.isEmpty());
   ::close(listener);
 }
@@ -246,9 +284,9 @@ TEST(UpdateCheck, DefaultsAreTheProgramsOwn) {
   EXPECT_FALSE(checker.exeFileName.isEmpty());
 }
 
-TEST(Updates1Click, OpensTheSiteOfTheLanguage) {
+TEST(OpenUpdatesPage, OpensTheSiteOfTheLanguage) {
   ScriptedPrompter prompter;
-  framora::Updates1Click(prompter, GermanSite);
+  framora::OpenUpdatesPage(prompter, GermanSite);
   EXPECT_EQ(prompter.urls, QStringList{GermanSite});
   EXPECT_TRUE(prompter.messages.isEmpty());
 }

@@ -84,7 +84,7 @@ TEST_F(AddImagesTest, WithoutAFolderItOpensANewList) {
   editor.model().setRow(0, {"old.bmp", "1", "0"});
   writePicture(path("a.bmp"), 4, 4);
   prompter.openAnswers.enqueue({path("a.bmp")});
-  editor.SpeedButtonAddClick(prompter, QString(), "500");
+  editor.addFiles(prompter, QString(), "500");
   EXPECT_EQ(fileColumn(editor.model()), QStringList{"a.bmp"});
   EXPECT_EQ(editor.countText(), "1");
   EXPECT_EQ(editor.widthText(), "4");
@@ -93,7 +93,7 @@ TEST_F(AddImagesTest, WithoutAFolderItOpensANewList) {
 TEST_F(AddImagesTest, AppendsAfterTheLastRowWhateverItHolds) {
   editor.setFolderText(dir.path());  // typed without a trailing separator
   prompter.openAnswers.enqueue({path("x.bmp"), path("y.bmp")});
-  editor.SpeedButtonAddClick(prompter, QString(), "120");
+  editor.addFiles(prompter, QString(), "120");
   ASSERT_EQ(editor.model().rowCount(), 10);
   EXPECT_EQ(editor.model().row(8), (FrameRow{"x.bmp", "120", "0"}));
   EXPECT_EQ(editor.model().row(9), (FrameRow{"y.bmp", "120", "0"}));
@@ -107,14 +107,14 @@ TEST_F(AddImagesTest, FilesFromAnotherFolderStartANewOpen) {
   writePicture(QDir(other.path()).filePath("z.bmp"), 5, 5);
   prompter.openAnswers.enqueue({QDir(other.path()).filePath("z.bmp")});
   prompter.openAnswers.enqueue({path("b.bmp")});  // the new Open's dialog
-  editor.SpeedButtonAddClick(prompter, QString(), "500");
+  editor.addFiles(prompter, QString(), "500");
   EXPECT_EQ(fileColumn(editor.model()), QStringList{"b.bmp"});
   EXPECT_EQ(prompter.filters.size(), 3);
 }
 
 TEST_F(AddImagesTest, CancelOnlyRecountsTheRows) {
   openFiles({"a.bmp"});
-  editor.SpeedButtonAddClick(prompter, QString(), "500");
+  editor.addFiles(prompter, QString(), "500");
   EXPECT_EQ(fileColumn(editor.model()), QStringList{"a.bmp"});
   EXPECT_EQ(editor.countText(), "1");
 }
@@ -127,7 +127,7 @@ TEST_F(RemoveTest, RemovesTheSelectedRange) {
   editor.setCurrentRow(1);
   editor.selection().select(QItemSelection(editor.model().index(1, 1), editor.model().index(3, 3)),
                             QItemSelectionModel::Select);
-  editor.SpeedButtonDelClick(prompter);
+  editor.removeSelected(prompter);
   EXPECT_EQ(fileColumn(editor.model()), (QStringList{"A.bmp", "E.bmp"}));
   EXPECT_EQ(editor.countText(), "2");
   EXPECT_EQ(editor.widthText(), "40");
@@ -137,7 +137,7 @@ TEST_F(RemoveTest, RemovesTheSelectedRange) {
 TEST_F(RemoveTest, RemovingTheOnlyFrameLeavesOneEmptyRow) {
   openFiles({"A.bmp"});
   editor.setCurrentRow(0);
-  editor.SpeedButtonDelClick(prompter);
+  editor.removeSelected(prompter);
   EXPECT_EQ(editor.model().rowCount(), 1);
   EXPECT_EQ(editor.model().row(0), FrameRow{});
   EXPECT_EQ(editor.countText(), "1");
@@ -147,7 +147,7 @@ TEST_F(RemoveTest, RemovingTheOnlyFrameLeavesOneEmptyRow) {
 
 TEST_F(RemoveTest, WithoutACurrentRowNothingHappens) {
   openFiles({"A.bmp", "B.bmp"});
-  editor.SpeedButtonDelClick(prompter);
+  editor.removeSelected(prompter);
   EXPECT_EQ(fileColumn(editor.model()), (QStringList{"A.bmp", "B.bmp"}));
   EXPECT_TRUE(prompter.messages.isEmpty());
 }
@@ -172,7 +172,7 @@ TEST_F(MoveTest, UpAndDownMoveTheCurrentRowAndShowIt) {
     openFiles({"A.bmp", "B.bmp", "C.bmp"});
     if (c.current >= 0) editor.setCurrentRow(c.current);
     QSignalSpy shown(&editor, &FrameListEditor::rowMadeCurrent);
-    c.up ? editor.SpeedButtonUpClick() : editor.SpeedButtonDownClick();
+    c.up ? editor.moveUp() : editor.moveDown();
     EXPECT_EQ(fileColumn(editor.model()), c.order) << c.current << c.up;
     EXPECT_EQ(editor.currentRow(), c.newCurrent) << c.current << c.up;
     const bool moved = c.order != QStringList({"A.bmp", "B.bmp", "C.bmp"});
@@ -183,7 +183,7 @@ TEST_F(MoveTest, UpAndDownMoveTheCurrentRowAndShowIt) {
 TEST_F(MoveTest, NewEmptiesTheListAndResetsTheSwatch) {
   openFiles({"A.bmp"});
   QSignalSpy swatch(&editor, &FrameListEditor::transparentColourReset);
-  editor.SpeedButton2Click();
+  editor.newList();
   EXPECT_EQ(editor.model().rowCount(), 8);
   EXPECT_EQ(editor.folderText(), "");
   EXPECT_EQ(swatch.size(), 1);
@@ -212,7 +212,7 @@ TEST_F(FrameOptionsTest, WritesTheAnswerBackByTheRules) {
     editor.model().setCell(1, Col::DisposalColumn, c.disposalBefore);
     editor.setCurrentRow(1);
     QString shownDelay;
-    EXPECT_TRUE(editor.StringGrid1DblClick([&](const QString& d) {
+    EXPECT_TRUE(editor.editFrameOptions([&](const QString& d) {
       shownDelay = d;
       return c.answer;
     }));
@@ -233,9 +233,9 @@ TEST_F(FrameOptionsTest, NothingOpensWithoutACurrentFrame) {
     asked = true;
     return FrameOptionsAnswer{};
   };
-  EXPECT_FALSE(editor.StringGrid1DblClick(ask));
+  EXPECT_FALSE(editor.editFrameOptions(ask));
   editor.setCurrentRow(1);  // an empty row
-  EXPECT_FALSE(editor.StringGrid1DblClick(ask));
+  EXPECT_FALSE(editor.editFrameOptions(ask));
   EXPECT_FALSE(asked);
 }
 

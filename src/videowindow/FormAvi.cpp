@@ -1,9 +1,9 @@
-#include "video/FormAvi.h"
+#include "videowindow/FormAvi.h"
 
 #include "platform/Prompter.h"
 #include "video/FrameListSink.h"
 #include "video/VideoExtractor.h"
-#include "video/VideoPlayerWidget.h"
+#include "videowindow/VideoPlayerWidget.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -2,6 +2,10 @@
 // The video window: plays a video, lists its facts, writes its frames as avframeNN.bmp into
 // FPath and hands them to the frame list. It forwards to ExtractAviFrames and
 // FramesFromListedLines; the frame list is reached only through a FrameListSink.
+//
+// src/videowindow holds this window, its player (VideoPlayerWidget) and the choice of Qt
+// Multimedia's backend (MediaBackend). It sits on the extraction core (src/video) and
+// platform, links Widgets and Multimedia, and only the program (src/app) uses it.
 #include <QDialog>
 
 #include <functional>

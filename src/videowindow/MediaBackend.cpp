@@ -1,4 +1,4 @@
-#include "video/MediaBackend.h"
+#include "videowindow/MediaBackend.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

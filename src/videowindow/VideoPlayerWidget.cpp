@@ -1,6 +1,6 @@
-#include "video/VideoPlayerWidget.h"
+#include "videowindow/VideoPlayerWidget.h"
 
-#include "video/MediaBackend.h"
+#include "videowindow/MediaBackend.h"
 
 #include <QAudioOutput>
 #include <QEvent>

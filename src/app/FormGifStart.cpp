@@ -1,0 +1,55 @@
+#include "app/FormConfig.h"
+#include "app/FormGif.h"
+#include "platform/Paths.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QScreen>
+
+// The main window's start and close sequences and the settings dialog's round trip.
+namespace framora {
+
+void FormGif::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  if (QScreen* screen = this->screen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  }
+  FormShow();
+}
+
+void FormGif::FormShow() {
+  CommandScope scope(*this);
+  StatusPanel0->clear();
+  setGridColumnWidths();
+  if (!workspace_.start(systemLanguageName_ ? systemLanguageName_() : QString())) return;
+  ApplyLanguage();
+  commands().showStartScreen(workspace_.language());
+  commands().CheckForUpdate();
+}
+
+void FormGif::closeEvent(QCloseEvent* event) {
+  if (!closed_) {
+    closed_ = true;
+    FormClose();
+  }
+  QMainWindow::closeEvent(event);
+}
+
+void FormGif::FormClose() { workspace_.close(); }
+
+void FormGif::LoadSettings() { workspace_.loadSettings(); }
+
+void FormGif::Settings1Click() {
+  if (!formConfig_) return;
+  formConfig_->DefaultDir = documentsFolder();
+  formConfig_->CurLanguage = workspace_.language();
+  formConfig_->IniDatei = state().SettingsFile;
+  formConfig_->exec();
+  LoadSettings();
+  ApplyLanguage();
+}
+
+} // namespace framora

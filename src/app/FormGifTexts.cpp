@@ -1,0 +1,52 @@
+#include "app/FormGif.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+// The main window's interface texts in both languages.
+namespace framora {
+
+void FormGif::ApplyLanguage() {
+  const bool en = workspace_.language() != 0;
+  auto t = [en](const char* english, const char* german) {
+    return en ? QString::fromUtf8(english) : QString::fromUtf8(german);
+  };
+  workspace_.applyLanguage();
+
+  LabelPreview->setText(t("Preview", "Vorschau"));
+  Label1->setText(t("Mode", "Modus"));
+  Label2->setText(t("Image file", "Bilddatei"));
+  Label8->setText(t("Frame delay", "Verzögerung"));
+  Label6->setText(t("Width", "Breite"));
+  Label7->setText(t("Height", "Höhe"));
+  LabelAnzahl->setText(t("Images:", "Bilder:"));
+  LabelLoop->setText(t("Loop", "Schleife"));
+  LabelOptimize->setText(t("Optimize", "Optimieren"));
+  SpeedButtonCreate->setText(t("Create animated GIF", "Animiertes GIF erstellen"));
+  SpeedButtonLoad->setText(t("Load animated GIF", "Animiertes GIF laden"));
+  SpeedButtonBrowser->setText(t("Preview in browser", "Vorschau im Browser"));
+  ButtonStart->setToolTip(t("Start animation", "Animation starten"));
+  ButtonStop->setToolTip(t("Stop animation", "Animation stoppen"));
+  SpeedButton1->setToolTip(t("Load images(GIF/BMP)", "Bilder laden (GIF/BMP)"));
+  SpeedButtonView->setToolTip(t("View selected image", "Ausgewähltes Bild ansehen"));
+  SpeedButton2->setToolTip(t("New", "Neu"));
+  SpeedButtonUp->setToolTip(t("Position selected image up", "Ausgewähltes Bild nach oben verschieben"));
+  SpeedButtonDown->setToolTip(t("Position selected image down", "Ausgewähltes Bild nach unten verschieben"));
+  SpeedButtonDel->setToolTip(t("Remove selected image", "Ausgewähltes Bild entfernen"));
+  SpeedButtonAdd->setToolTip(t("Add more image files", "Weitere Bilddateien hinzufügen"));
+  SpeedButtonSettings->setToolTip(t("Set frame options", "Einzelbildeinstellungen festlegen/ändern"));
+  ButtonPick->setToolTip(t("Select transparent color", "Transparentfarbe auswählen"));
+
+  File1->setTitle(t("File", "Datei"));
+  Vorlagespeichern1->setText(t("Save animation data", "Animationsdaten speichern"));
+  Opentemplate1->setText(t("Load animation data", "Animationsdaten laden"));
+  Settings1->setText(t("Settings", "Einstellungen"));
+  Quit2->setText(t("Quit", "Beenden"));
+  Options1->setTitle(t("Options", "Optionen"));
+  Hilfe1->setText(t("Help", "Hilfe"));
+}
+
+} // namespace framora

@@ -1,0 +1,32 @@
+#pragma once
+// What the main window asks of the rest of the program: the start screen and update check of
+// the start sequence, help, the dialogs of other parts, GIF production and the preview. The
+// program implements it; every routine does nothing by default, so the window works without
+// the program around it (its widget tests record only what they look at).
+
+namespace framora {
+
+class MainWindowCommands {
+public:
+  virtual ~MainWindowCommands() = default;
+
+  virtual void showStartScreen(int language) { (void)language; }
+  virtual void CheckForUpdate() {}
+  virtual void showHelp(int context) { (void)context; }  // 1 main window, 0 settings, 3 frame options
+  virtual void showHelpContents() {}
+  virtual void showUpdates() {}
+  virtual void showAbout(int language) { (void)language; }
+  virtual void ShowVideoWindow(int language) { (void)language; }
+  virtual void CreateAnimatedGif() {}
+  virtual void LoadGif() {}
+  virtual void ViewSelectedImage() {}
+  virtual void PreviewInBrowser() {}
+  virtual void StartAnimation() {}
+  virtual void StopAnimation() {}
+  // The frame list emptied the preview player.
+  virtual void clearAnimation() {}
+  // Quit, before the window closes.
+  virtual void releaseCurrentGif() {}
+};
+
+} // namespace framora
