@@ -1,6 +1,10 @@
 #pragma once
 // The commands of framora-cli, each given the arguments after its command word; each returns
 // the process's exit code (cli/Console.h).
+//
+// src/cli is framora-cli: main.cpp dispatches, one file per command, Arguments parses the
+// options, Console holds the exit codes and the prompter that prints boxes to stderr. It runs
+// production, framelist and the video extraction core without a window and links QtCore only.
 #include <QStringList>
 
 namespace framora::cli {

@@ -2,6 +2,11 @@
 // Everything a command needs from the person in front of the screen goes through this
 // interface: message boxes, questions, file dialogs, opening a URL. The program passes
 // the widget implementation; tests pass a scripted one that answers and records.
+//
+// src/platform stands in for the desktop facilities every layer needs: this interface, paths
+// and the private temporary folder (Paths.h), text files with their encodings (TextFile.h),
+// number conversion (Convert.h), file filters and the program version. QtCore only; it uses
+// no other layer.
 #include <QString>
 #include <QStringList>
 
