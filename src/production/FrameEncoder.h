@@ -1,0 +1,55 @@
+#pragma once
+// Encoders that take the frames as loaded, in true colour with alpha, instead of the classic
+// build's palette frames: the best GIF writer and the FFmpeg-based WebP, APNG, MP4 and WebM
+// writers. The build loads every frame on the workers, places it on the canvas
+// (PlaceOnCanvas), and hands it over in row order with its delay in milliseconds; the file
+// name may be known only when all frames are in (the window asks for it then).
+//
+// Adding a format: one class deriving from FrameEncoder and one line in the table of
+// FrameEncoder.cpp; the build, the window and framora-cli pick it by the output's extension.
+#include "codec/Bitmap.h"
+#include "codec/RgbaImage.h"
+#include "production/FramePipeline.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace framora {
+
+struct FrameEncoderSettings {
+  int width = 0, height = 0;              // the canvas; every frame comes at this size
+  bool loop = true;                       // loop forever (formats that store it)
+  std::optional<Rgb> transparentColour;   // the Transparent option's colour (already alpha 0 in frames)
+  int quality = -1;                       // 0..100 for lossy formats; -1: the format's default
+  bool lossless = false;                  // WebP: lossless instead of lossy
+  int threads = 1;                        // worker threads the encoder may use
+  IdleHandler idle;                       // called while the calling thread waits
+};
+
+struct EncoderFrame {
+  RgbaImage image;
+  int delayMs = 0;     // as the row gives it, already within the encoder's delayLimits()
+  int disposal = 0;    // GIF disposal method of the row (0..3); formats without one ignore it
+};
+
+class FrameEncoder {
+public:
+  virtual ~FrameEncoder() = default;
+  // The extension of the files it writes, without the dot, lower case.
+  virtual QString extension() const = 0;
+  // Before the first frame. Throws CodecError / FileError when the format cannot be written here
+  // (e.g. FFmpeg lacks the encoder), before any frame is read.
+  virtual void begin(const FrameEncoderSettings& settings) = 0;
+  // The frames, in order, on the thread that called begin().
+  virtual void add(EncoderFrame frame) = 0;
+  // Writes the file, replacing an old one only when complete; nothing is left on failure.
+  virtual void finish(const QString& path) = 0;
+};
+
+// The encoder for a file name's extension ("webp", "apng"/"png", "mp4", "webm"); nullptr for
+// a GIF or an unknown extension, which the classic build writes.
+std::unique_ptr<FrameEncoder> FrameEncoderForExtension(const QString& fileName);
+
+} // namespace framora
