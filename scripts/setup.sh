@@ -8,7 +8,7 @@ PACKAGES=(
   zlib1g-dev libpng-dev libjpeg-dev libtiff-dev
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev qt6-qpa-plugins
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libgif-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libwebp-dev
   xvfb xauth
 )
 # Only the test suite needs these: peers for comparison and a second decoder.

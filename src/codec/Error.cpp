@@ -67,6 +67,11 @@ Texts TextsOf(ErrorCode code) {
   case E::NotRegularFile: return {"\"%1\" is not a regular file.%2", "\"%1\" ist keine regul\u00e4re Datei.%2"};
   case E::FileTooLarge: return {"The file \"%1\" is too large.%2", "Die Datei \"%1\" ist zu gro\u00df.%2"};
   case E::InvalidArgument: return {"Invalid argument", "Ung\u00fcltiges Argument"};
+  case E::EncoderMissing:
+    return {"Cannot write %1 files: this FFmpeg has no \"%2\"; install the Debian package %3",
+            "%1-Dateien k\u00f6nnen nicht geschrieben werden: diesem FFmpeg fehlt \"%2\"; installieren Sie das Debian-Paket %3"};
+  case E::EncoderFailed:
+    return {"FFmpeg could not write the %1 file: %2", "FFmpeg konnte die %1-Datei nicht schreiben: %2"};
   }
   return {"Unknown error", "Unbekannter Fehler"};
 }

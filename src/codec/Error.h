@@ -35,6 +35,8 @@ enum class ErrorCode {
   FileOpen, FileRead, FileCreate, FileWrite, NotRegularFile, FileTooLarge,
   // A call the codec cannot carry out as asked (a size, depth or index out of range).
   InvalidArgument,
+  // The FFmpeg-based encoders: an encoder or muxer this FFmpeg lacks, and one that fails.
+  EncoderMissing, EncoderFailed,
 };
 
 // The English text of the code; "%1", "%2" ... stand where its details go.

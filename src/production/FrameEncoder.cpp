@@ -1,5 +1,7 @@
 #include "production/FrameEncoder.h"
 
+#include "production/FFmpegEncoders.h"
+
 #include <QFileInfo>
 
 namespace framora {
@@ -13,7 +15,11 @@ struct Entry {
 
 // One line per format and extension.
 const Entry kEncoders[] = {
-    {nullptr, nullptr},
+    {"webp", [] { return MakeFFmpegEncoder(WebPFormat()); }},
+    {"apng", [] { return MakeFFmpegEncoder(ApngFormat("apng")); }},
+    {"png", [] { return MakeFFmpegEncoder(ApngFormat("png")); }},
+    {"mp4", [] { return MakeFFmpegEncoder(Mp4Format()); }},
+    {"webm", [] { return MakeFFmpegEncoder(WebMFormat()); }},
 };
 
 } // namespace

@@ -20,10 +20,14 @@ ProductionTexts ProductionTextsFor(int language) {
 }
 
 QString ErrorText(const std::exception& error, int language) {
-  if (const auto* codec = dynamic_cast<const CodecError*>(&error); codec && language == kLanguageShell)
-    return QString::fromUtf8(codec->text(Language::English).c_str());
-  if (const auto* file = dynamic_cast<const CodecFileError*>(&error))
-    return QString::fromUtf8(file->text(language != 0 ? Language::English : Language::German).c_str());
+  const auto* codec = dynamic_cast<const CodecError*>(&error);
+  if (codec && language == kLanguageShell) return QString::fromUtf8(codec->text(Language::English).c_str());
+  // Files and encoders: texts the program raises, so in the interface language.
+  const bool translated = dynamic_cast<const CodecFileError*>(&error) ||
+                          (codec && (codec->code() == ErrorCode::EncoderMissing ||
+                                     codec->code() == ErrorCode::EncoderFailed));
+  if (translated)
+    return QString::fromUtf8(codec->text(language != 0 ? Language::English : Language::German).c_str());
   if (const auto* file = dynamic_cast<const FileError*>(&error)) return file->text(language);
   return QString::fromUtf8(error.what());
 }

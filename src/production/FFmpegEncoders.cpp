@@ -1,0 +1,381 @@
+#include "production/FFmpegEncoders.h"
+
+#include "codec/Error.h"
+#include "codec/FileReplace.h"
+#include "platform/Paths.h"
+
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>  // UINT64_C and friends for the C headers
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <numeric>
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/error.h>
+#include <libavutil/frame.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace framora {
+
+FFmpegFormat WebPFormat() { return {"webp", "webp", "libwebp_anim", "libavcodec59", false}; }
+FFmpegFormat ApngFormat(const char* extension) { return {extension, "apng", "apng", "libavcodec59", false}; }
+FFmpegFormat Mp4Format() { return {"mp4", "mp4", "libx264", "libavcodec59", true}; }
+FFmpegFormat WebMFormat() { return {"webm", "webm", "libvpx-vp9", "libavcodec59", true}; }
+
+ConstantRate ConstantRateFor(const std::vector<int>& delaysMs) {
+  ConstantRate rate{kMinimumPeriodMs, {}};
+  if (delaysMs.empty()) return rate;
+  std::vector<long long> delays;
+  for (int d : delaysMs) delays.push_back(std::max(d, 1));
+  long long common = 0, shortest = std::numeric_limits<long long>::max();
+  for (long long d : delays) {
+    common = std::gcd(common, d);
+    shortest = std::min(shortest, d);
+  }
+  // Periods of each frame for a period p, ends rounded to the nearest period, at least one each.
+  const auto repeatsFor = [&](long long p, long long* worst) {
+    std::vector<int> repeats;
+    long long time = 0, units = 0;
+    *worst = 0;
+    for (long long d : delays) {
+      time += d;
+      const long long end = std::max(units + 1, (time + p / 2) / p);
+      repeats.push_back(static_cast<int>(end - units));
+      *worst = std::max(*worst, std::llabs(end * p - time));
+      units = end;
+    }
+    return repeats;
+  };
+  long long worst = 0;
+  if (common >= kMinimumPeriodMs) {
+    rate.periodMs = static_cast<int>(std::min<long long>(common, 65535));
+    rate.repeats = repeatsFor(rate.periodMs, &worst);
+    return rate;
+  }
+  long long best = std::numeric_limits<long long>::max();
+  const long long last = std::max<long long>(kMinimumPeriodMs, std::min<long long>(shortest, 1000));
+  for (long long p = kMinimumPeriodMs; p <= last; ++p) {
+    std::vector<int> repeats = repeatsFor(p, &worst);
+    if (worst <= best) {  // ties: the longer period, fewer frames
+      best = worst;
+      rate.periodMs = static_cast<int>(p);
+      rate.repeats = std::move(repeats);
+    }
+  }
+  return rate;
+}
+
+namespace {
+
+struct CodecFree {
+  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFree {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFree {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct OutputFree {
+  void operator()(AVFormatContext* c) const {
+    if (c && c->pb) avio_closep(&c->pb);
+    avformat_free_context(c);
+  }
+};
+struct SwsFree {
+  void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+struct DictFree {
+  void operator()(AVDictionary* d) const { av_dict_free(&d); }
+};
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecFree>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+using OutputPtr = std::unique_ptr<AVFormatContext, OutputFree>;
+
+std::string ErrorString(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+class FFmpegEncoder final : public FrameEncoder {
+public:
+  explicit FFmpegEncoder(const FFmpegFormat& format) : format_(format) {}
+
+  QString extension() const override { return QString::fromLatin1(format_.extension); }
+
+  void begin(const FrameEncoderSettings& settings) override {
+    settings_ = settings;
+    codec_ = avcodec_find_encoder_by_name(format_.encoder);
+    if (!codec_) Missing(format_.encoder, format_.package);
+    muxer_ = av_guess_format(format_.muxer, nullptr, nullptr);
+    if (!muxer_) Missing(format_.muxer, "libavformat59");
+    if (settings.width <= 0 || settings.height <= 0) throw CodecError(ErrorCode::BadImageSize);
+    // Videos need even sizes for yuv420p; the last row and column are repeated.
+    width_ = format_.video ? (settings.width + 1) / 2 * 2 : settings.width;
+    height_ = format_.video ? (settings.height + 1) / 2 * 2 : settings.height;
+    packets_.clear();
+    delays_.clear();
+    pending_.clear();
+    durationAt_.clear();
+    elapsedMs_ = 0;
+    context_.reset();
+    if (!format_.video) Open({1, 1000});
+  }
+
+  void add(EncoderFrame frame) override {
+    const RgbaImage& image = frame.image;
+    if (image.width != settings_.width || image.height != settings_.height ||
+        image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4)
+      throw CodecError(ErrorCode::InvalidArgument, {Detail("frame size")});
+    const int delay = std::max(frame.delayMs, 1);
+    delays_.push_back(delay);
+    FramePtr out = Convert(image);
+    if (format_.video) {
+      pending_.push_back(std::move(out));  // encoded once the frame rate is known
+      return;
+    }
+    out->pts = elapsedMs_;
+    durationAt_[elapsedMs_] = delay;
+    elapsedMs_ += delay;
+    Encode(out.get());
+  }
+
+  void finish(const QString& path) override {
+    if (delays_.empty()) throw CodecError(ErrorCode::EmptyImage);
+    QTemporaryFile temporary(temporaryFolder() + QStringLiteral("/export-XXXXXX.") + extension());
+    if (!temporary.open())
+      throw CodecFileError(ErrorCode::FileCreate, temporary.fileTemplate().toStdString(),
+                           temporary.errorString().toStdString());
+    temporary.close();
+    const std::string temporaryName = QFile::encodeName(temporary.fileName()).toStdString();
+    RunWithIdle([&] { WriteTo(temporaryName); }, settings_.idle);
+    std::ifstream in(temporaryName, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof())
+      throw CodecFileError(ErrorCode::FileRead, temporaryName, "");
+    WriteFileReplacing(QFile::encodeName(path).toStdString(), bytes);
+  }
+
+private:
+  [[noreturn]] void Missing(const char* name, const char* package) const {
+    throw CodecError(ErrorCode::EncoderMissing,
+                     {Detail(QString::fromLatin1(format_.extension).toUpper().toStdString()), Detail(name),
+                      Detail(package)});
+  }
+
+  void Check(int result, const char* what) const {
+    if (result < 0)
+      throw CodecError(ErrorCode::EncoderFailed,
+                       {Detail(QString::fromLatin1(format_.extension).toUpper().toStdString()),
+                        Detail(std::string(what) + ": " + ErrorString(result))});
+  }
+
+  AVPixelFormat PixelFormat() const {
+    if (format_.video) return AV_PIX_FMT_YUV420P;
+    // libwebp takes native-endian ARGB words (BGRA bytes here); the PNG encoder RGBA bytes.
+    return std::string(format_.encoder) == "apng" ? AV_PIX_FMT_RGBA : AV_PIX_FMT_BGRA;
+  }
+
+  void Open(AVRational timeBase) {
+    context_.reset(avcodec_alloc_context3(codec_));
+    if (!context_) throw CodecError(ErrorCode::OutOfMemory);
+    AVCodecContext* c = context_.get();
+    c->width = width_;
+    c->height = height_;
+    c->pix_fmt = PixelFormat();
+    c->time_base = timeBase;
+    c->framerate = {timeBase.den, timeBase.num};
+    c->thread_count = settings_.threads > 0 ? settings_.threads : 0;
+    if (muxer_->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* options = nullptr;
+    const int q = settings_.quality;
+    const std::string encoder = format_.encoder;
+    if (encoder == "libwebp_anim") {
+      if (settings_.lossless) av_dict_set(&options, "lossless", "1", 0);
+      if (q >= 0) av_dict_set(&options, "quality", std::to_string(std::min(q, 100)).c_str(), 0);
+    } else if (encoder == "libx264") {
+      av_dict_set(&options, "crf", std::to_string(q < 0 ? 23 : (51 * (100 - std::min(q, 100)) + 50) / 100).c_str(), 0);
+    } else if (encoder == "libvpx-vp9") {
+      c->bit_rate = 0;  // constant quality
+      av_dict_set(&options, "crf", std::to_string(q < 0 ? 31 : (63 * (100 - std::min(q, 100)) + 50) / 100).c_str(), 0);
+      av_dict_set(&options, "row-mt", "1", 0);
+      av_dict_set(&options, "cpu-used", "4", 0);  // the slowest settings gain little on animations
+    }
+    const int result = avcodec_open2(c, codec_, &options);
+    av_dict_free(&options);
+    Check(result, "open encoder");
+  }
+
+  // The canvas in the encoder's pixel format; videos drop the alpha and get even sizes.
+  FramePtr Convert(const RgbaImage& image) const {
+    FramePtr frame(av_frame_alloc());
+    if (!frame) throw CodecError(ErrorCode::OutOfMemory);
+    frame->width = width_;
+    frame->height = height_;
+    frame->format = PixelFormat();
+    Check(av_frame_get_buffer(frame.get(), 0), "frame buffer");
+    const int w = image.width, h = image.height;
+    if (!format_.video) {
+      const bool bgra = frame->format == AV_PIX_FMT_BGRA;
+      for (int y = 0; y < h; ++y) {
+        const std::uint8_t* s = image.at(0, y);
+        std::uint8_t* d = frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0];
+        if (!bgra) {
+          std::copy(s, s + static_cast<std::ptrdiff_t>(w) * 4, d);
+          continue;
+        }
+        for (int x = 0; x < w; ++x, s += 4, d += 4) {
+          d[0] = s[2];
+          d[1] = s[1];
+          d[2] = s[0];
+          d[3] = s[3];
+        }
+      }
+      return frame;
+    }
+    const RgbaImage* source = &image;
+    RgbaImage padded;
+    if (width_ != w || height_ != h) {
+      padded = RgbaImage(width_, height_);
+      for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x)
+          std::copy_n(image.at(std::min(x, w - 1), std::min(y, h - 1)), 4, padded.at(x, y));
+      source = &padded;
+    }
+    std::unique_ptr<SwsContext, SwsFree> sws(sws_getContext(width_, height_, AV_PIX_FMT_RGBA, width_, height_,
+                                                            AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr,
+                                                            nullptr));
+    if (!sws) throw CodecError(ErrorCode::OutOfMemory);
+    const std::uint8_t* planes[1] = {source->pixels.data()};
+    const int strides[1] = {width_ * 4};
+    sws_scale(sws.get(), planes, strides, 0, height_, frame->data, frame->linesize);
+    return frame;
+  }
+
+  void Encode(const AVFrame* frame) {
+    Check(avcodec_send_frame(context_.get(), frame), "encode");
+    for (;;) {
+      PacketPtr packet(av_packet_alloc());
+      if (!packet) throw CodecError(ErrorCode::OutOfMemory);
+      const int result = avcodec_receive_packet(context_.get(), packet.get());
+      if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
+      Check(result, "encode");
+      packets_.push_back(std::move(packet));
+    }
+  }
+
+  void EncodeVideo() {
+    const ConstantRate rate = ConstantRateFor(delays_);
+    Open({rate.periodMs, 1000});
+    std::int64_t pts = 0;
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+      for (int r = 0; r < rate.repeats[i]; ++r) {
+        pending_[i]->pts = pts++;
+        Encode(pending_[i].get());
+      }
+      pending_[i].reset();
+    }
+  }
+
+  // libwebp_anim (FFmpeg 5.1) ends the last frame at a time of its own: the whole file comes in
+  // one packet, whose last ANMF chunk gets the rest of the animation's time.
+  void FixLastWebPDuration() {
+    if (packets_.size() != 1) return;
+    std::uint8_t* data = packets_[0]->data;
+    const std::size_t size = static_cast<std::size_t>(packets_[0]->size);
+    std::size_t at = 12, last = 0;
+    std::int64_t before = 0, lastDuration = 0;
+    while (at + 8 <= size) {
+      const std::size_t length = data[at + 4] | (data[at + 5] << 8) | (data[at + 6] << 16) |
+                                 (static_cast<std::size_t>(data[at + 7]) << 24);
+      if (std::equal(data + at, data + at + 4, "ANMF") && length >= 16 && at + 24 <= size) {
+        before += lastDuration;
+        last = at + 8 + 12;
+        lastDuration = data[last] | (data[last + 1] << 8) | (data[last + 2] << 16);
+      }
+      at += 8 + length + (length & 1);
+    }
+    const std::int64_t rest = elapsedMs_ - before;
+    if (last == 0 || rest <= 0 || rest > 0xFFFFFF) return;
+    data[last] = static_cast<std::uint8_t>(rest);
+    data[last + 1] = static_cast<std::uint8_t>(rest >> 8);
+    data[last + 2] = static_cast<std::uint8_t>(rest >> 16);
+  }
+
+  void WriteTo(const std::string& file) {
+    if (format_.video) EncodeVideo();
+    Encode(nullptr);  // flush
+    if (std::string(format_.encoder) == "libwebp_anim") FixLastWebPDuration();
+    AVFormatContext* raw = nullptr;
+    Check(avformat_alloc_output_context2(&raw, muxer_, nullptr, file.c_str()), "open container");
+    OutputPtr output(raw);
+    AVStream* stream = avformat_new_stream(output.get(), nullptr);
+    if (!stream) throw CodecError(ErrorCode::OutOfMemory);
+    Check(avcodec_parameters_from_context(stream->codecpar, context_.get()), "stream");
+    stream->time_base = context_->time_base;
+    stream->avg_frame_rate = context_->framerate;
+    AVDictionary* options = nullptr;
+    const std::string muxer = format_.muxer;
+    const std::string loopOnce = settings_.loop ? "0" : "1";
+    if (muxer == "webp") av_dict_set(&options, "loop", loopOnce.c_str(), 0);
+    if (muxer == "apng") {
+      av_dict_set(&options, "plays", loopOnce.c_str(), 0);
+      av_dict_set(&options, "final_delay", (std::to_string(delays_.back()) + "/1000").c_str(), 0);
+    }
+    if (muxer == "mp4") av_dict_set(&options, "movflags", "+faststart", 0);
+    std::unique_ptr<AVDictionary, DictFree> optionsOwner;
+    Check(avio_open(&output->pb, file.c_str(), AVIO_FLAG_WRITE), "open file");
+    const int header = avformat_write_header(output.get(), &options);
+    optionsOwner.reset(options);
+    Check(header, "header");
+    for (PacketPtr& packet : packets_) {
+      if (!format_.video) {
+        const auto found = durationAt_.find(packet->pts);
+        if (found != durationAt_.end()) packet->duration = found->second;
+      } else if (packet->duration == 0) {
+        packet->duration = 1;
+      }
+      av_packet_rescale_ts(packet.get(), context_->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      Check(av_write_frame(output.get(), packet.get()), "write");
+      packet.reset();
+    }
+    Check(av_write_trailer(output.get()), "trailer");
+    Check(avio_closep(&output->pb), "close file");
+  }
+
+  FFmpegFormat format_;
+  FrameEncoderSettings settings_;
+  const AVCodec* codec_ = nullptr;
+  const AVOutputFormat* muxer_ = nullptr;
+  int width_ = 0, height_ = 0;
+  CodecPtr context_;
+  std::vector<PacketPtr> packets_;
+  std::vector<FramePtr> pending_;
+  std::vector<int> delays_;
+  std::map<std::int64_t, int> durationAt_;
+  std::int64_t elapsedMs_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<FrameEncoder> MakeFFmpegEncoder(const FFmpegFormat& format) {
+  return std::make_unique<FFmpegEncoder>(format);
+}
+
+} // namespace framora

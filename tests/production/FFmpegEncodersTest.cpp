@@ -1,0 +1,361 @@
+// The WebP, APNG, MP4 and WebM encoders, read back with independent decoders: FFmpeg's
+// demuxers and decoders for APNG and the videos, libwebpdemux for animated WebP (FFmpeg 5.1
+// has no animated WebP decoder).
+#include "codec/Error.h"
+#include "platform/Paths.h"
+#include "production/FFmpegEncoders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+#include <webp/demux.h>
+
+namespace framora {
+namespace {
+
+std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// Frame i: smooth gradients with a square moving across, the top-left corner transparent and
+// a transparent stripe that moves, so that every frame differs in colour and in alpha.
+RgbaImage ClipFrame(int w, int h, int i) {
+  RgbaImage image(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = image.at(x, y);
+      const bool square = x >= i * 4 && x < i * 4 + 12 && y >= 8 && y < 20;  // on the chroma grid
+      p[0] = static_cast<std::uint8_t>(square ? 240 : x * 200 / w + 20);
+      p[1] = static_cast<std::uint8_t>(square ? 40 : y * 200 / h + 30);
+      p[2] = static_cast<std::uint8_t>(square ? 60 : 120 + i * 10);
+      const bool clear = (x < 8 && y < 8) || (y >= h - 6 && x >= i * 4 && x < i * 4 + 6);
+      p[3] = clear ? 0 : 255;
+    }
+  return image;
+}
+
+const std::vector<int> kDelays = {40, 60, 100, 20, 240, 80, 120, 140, 60, 200};  // all multiples of 20
+
+struct Decoded {
+  int width = 0, height = 0;
+  int loops = -1;  // 0: forever; -1: not read
+  std::vector<RgbaImage> frames;
+  std::vector<int> durationsMs;
+};
+
+Decoded DecodeWebP(const std::string& file) {
+  QFile f(QString::fromStdString(file));
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
+  WebPAnimDecoderOptions options;
+  WebPAnimDecoderOptionsInit(&options);
+  options.color_mode = MODE_RGBA;
+  Decoded out;
+  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+  if (!decoder) {
+    ADD_FAILURE() << "libwebpdemux cannot read " << file;
+    return out;
+  }
+  WebPAnimInfo info;
+  WebPAnimDecoderGetInfo(decoder, &info);
+  out.width = static_cast<int>(info.canvas_width);
+  out.height = static_cast<int>(info.canvas_height);
+  out.loops = static_cast<int>(info.loop_count);
+  int previous = 0;
+  while (WebPAnimDecoderHasMoreFrames(decoder)) {
+    std::uint8_t* pixels = nullptr;
+    int timestamp = 0;
+    if (!WebPAnimDecoderGetNext(decoder, &pixels, &timestamp)) break;
+    RgbaImage frame(out.width, out.height);
+    std::copy_n(pixels, frame.pixels.size(), frame.pixels.begin());
+    out.frames.push_back(std::move(frame));
+    out.durationsMs.push_back(timestamp - previous);
+    previous = timestamp;
+  }
+  WebPAnimDecoderDelete(decoder);
+  return out;
+}
+
+// num_plays of the APNG's acTL chunk (FFmpeg's demuxer keeps it to itself).
+int ApngPlays(const std::string& file) {
+  QFile f(QString::fromStdString(file));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray bytes = f.readAll();
+  const qsizetype at = bytes.indexOf("acTL");
+  if (at < 0 || at + 12 > bytes.size()) return -1;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.constData() + at + 8);
+  return (p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
+
+Decoded DecodeWithFFmpeg(const std::string& file) {
+  Decoded out;
+  AVFormatContext* input = nullptr;
+  if (avformat_open_input(&input, file.c_str(), nullptr, nullptr) < 0) {
+    ADD_FAILURE() << "FFmpeg cannot open " << file;
+    return out;
+  }
+  avformat_find_stream_info(input, nullptr);
+  const int index = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  EXPECT_GE(index, 0);
+  AVStream* stream = input->streams[index];
+  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  AVCodecContext* context = avcodec_alloc_context3(codec);
+  avcodec_parameters_to_context(context, stream->codecpar);
+  EXPECT_GE(avcodec_open2(context, codec, nullptr), 0);
+  out.width = context->width;
+  out.height = context->height;
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  std::vector<int> starts;
+  int lastDuration = 0;
+  const auto ms = [&](std::int64_t t) {
+    return static_cast<int>(av_rescale_q(t, stream->time_base, AVRational{1, 1000}));
+  };
+  const auto receive = [&] {
+    while (avcodec_receive_frame(context, frame) >= 0) {
+      RgbaImage image(frame->width, frame->height);
+      SwsContext* sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                       frame->width, frame->height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr,
+                                       nullptr, nullptr);
+      std::uint8_t* planes[1] = {image.pixels.data()};
+      const int strides[1] = {frame->width * 4};
+      sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
+      sws_freeContext(sws);
+      out.frames.push_back(std::move(image));
+      starts.push_back(ms(frame->best_effort_timestamp));
+      lastDuration = ms(frame->pkt_duration);
+    }
+  };
+  while (av_read_frame(input, packet) >= 0) {
+    if (packet->stream_index == index) {
+      avcodec_send_packet(context, packet);
+      receive();
+    }
+    av_packet_unref(packet);
+  }
+  avcodec_send_packet(context, nullptr);
+  receive();
+  // Each frame lasts from its time to the next one's; the last one as its packet says.
+  for (std::size_t k = 0; k < starts.size(); ++k)
+    out.durationsMs.push_back(k + 1 < starts.size() ? starts[k + 1] - starts[k] : lastDuration);
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&context);
+  avformat_close_input(&input);
+  return out;
+}
+
+// PSNR of the colours over the pixels opaque in the source (all of them with `allPixels`).
+double Psnr(const RgbaImage& source, const RgbaImage& decoded, bool allPixels) {
+  double error = 0;
+  long count = 0;
+  for (int y = 0; y < source.height; ++y)
+    for (int x = 0; x < source.width; ++x) {
+      if (!allPixels && source.at(x, y)[3] == 0) continue;
+      for (int c = 0; c < 3; ++c) {
+        const double d = double(source.at(x, y)[c]) - decoded.at(x, y)[c];
+        error += d * d;
+      }
+      count += 3;
+    }
+  return error == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * count / error);
+}
+
+enum class Kind { WebP, Apng, Video };
+
+struct Case {
+  const char* name;
+  FFmpegFormat format;
+  Kind kind;
+  int width, height;
+  int quality;
+  bool lossless;
+  bool loop;
+  double minimumPsnr;  // 0: exact
+};
+
+class EncoderRoundTrip : public ::testing::TestWithParam<Case> {};
+
+TEST_P(EncoderRoundTrip, KeepsFramesDelaysLoopAndPixels) {
+  const Case c = GetParam();
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("clip.") + QString::fromLatin1(c.format.extension));
+  std::unique_ptr<FrameEncoder> encoder = MakeFFmpegEncoder(c.format);
+  FrameEncoderSettings settings;
+  settings.width = c.width;
+  settings.height = c.height;
+  settings.loop = c.loop;
+  settings.quality = c.quality;
+  settings.lossless = c.lossless;
+  settings.threads = 2;
+  encoder->begin(settings);
+  std::vector<RgbaImage> source;
+  for (int i = 0; i < static_cast<int>(kDelays.size()); ++i) {
+    source.push_back(ClipFrame(c.width, c.height, i));
+    encoder->add({source.back(), kDelays[static_cast<std::size_t>(i)], 0});
+  }
+  encoder->finish(path);
+  ASSERT_TRUE(QFile::exists(path));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "a temporary file is left";
+
+  Decoded decoded = c.kind == Kind::WebP ? DecodeWebP(Local(path)) : DecodeWithFFmpeg(Local(path));
+  if (c.kind == Kind::Apng) decoded.loops = ApngPlays(Local(path));
+
+  if (c.kind == Kind::Video) {
+    // A constant rate: each frame repeated for its delay, the odd size padded to even.
+    EXPECT_EQ(decoded.width, (c.width + 1) / 2 * 2);
+    EXPECT_EQ(decoded.height, (c.height + 1) / 2 * 2);
+    const int period = std::reduce(kDelays.begin(), kDelays.end(), 0, [](int a, int b) { return std::gcd(a, b); });
+    const int total = std::reduce(kDelays.begin(), kDelays.end());
+    ASSERT_EQ(static_cast<int>(decoded.frames.size()), total / period);
+    for (std::size_t k = 0; k + 1 < decoded.durationsMs.size(); ++k) EXPECT_EQ(decoded.durationsMs[k], period) << k;
+    int shown = 0, end = kDelays[0];
+    std::size_t row = 0;
+    for (const RgbaImage& frame : decoded.frames) {
+      if (shown >= end) end += kDelays[++row];
+      RgbaImage cut(c.width, c.height);
+      for (int y = 0; y < c.height; ++y) std::copy_n(frame.at(0, y), c.width * 4, cut.at(0, y));
+      EXPECT_GE(Psnr(source[row], cut, true), c.minimumPsnr) << "frame at " << shown << " ms";
+      shown += period;
+    }
+    return;
+  }
+
+  EXPECT_EQ(decoded.width, c.width);
+  EXPECT_EQ(decoded.height, c.height);
+  EXPECT_EQ(decoded.loops, c.loop ? 0 : 1);
+  ASSERT_EQ(decoded.frames.size(), kDelays.size());
+  for (std::size_t i = 0; i < kDelays.size(); ++i) {
+    EXPECT_NEAR(decoded.durationsMs[i], kDelays[i], 1) << "frame " << i;
+    const RgbaImage& want = source[i];
+    const RgbaImage& got = decoded.frames[i];
+    int alphaWrong = 0, colourWrong = 0;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        alphaWrong += want.at(x, y)[3] != got.at(x, y)[3];
+        if (want.at(x, y)[3] != 0) colourWrong += !std::equal(want.at(x, y), want.at(x, y) + 3, got.at(x, y));
+      }
+    EXPECT_EQ(alphaWrong, 0) << "frame " << i;
+    if (c.minimumPsnr == 0)
+      EXPECT_EQ(colourWrong, 0) << "frame " << i;
+    else
+      EXPECT_GE(Psnr(want, got, false), c.minimumPsnr) << "frame " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, EncoderRoundTrip,
+    ::testing::Values(Case{"WebPLossy", WebPFormat(), Kind::WebP, 48, 32, 90, false, true, 30.0},
+                      Case{"WebPLossless", WebPFormat(), Kind::WebP, 48, 32, -1, true, false, 0},
+                      Case{"Apng", ApngFormat("apng"), Kind::Apng, 48, 32, -1, false, true, 0},
+                      Case{"PngOnce", ApngFormat("png"), Kind::Apng, 47, 31, -1, false, false, 0},
+                      Case{"Mp4OddSize", Mp4Format(), Kind::Video, 47, 31, -1, false, true, 30.0},
+                      Case{"WebM", WebMFormat(), Kind::Video, 48, 32, -1, false, true, 30.0}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(FFmpegEncoders, MissingEncoderNamesItAndItsPackageBeforeAnyFrame) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("clip.webp"));
+  std::unique_ptr<FrameEncoder> encoder =
+      MakeFFmpegEncoder({"webp", "webp", "no_such_encoder", "libavcodec-extra59", false});
+  FrameEncoderSettings settings;
+  settings.width = settings.height = 8;
+  try {
+    encoder->begin(settings);
+    FAIL() << "begin() accepted a missing encoder";
+  } catch (const CodecError& e) {
+    EXPECT_EQ(e.code(), ErrorCode::EncoderMissing);
+    const std::string text = e.text(Language::English);
+    EXPECT_THAT(text, ::testing::HasSubstr("\"no_such_encoder\""));
+    EXPECT_THAT(text, ::testing::HasSubstr("libavcodec-extra59"));
+    EXPECT_THAT(text, ::testing::HasSubstr("WEBP"));
+  }
+  EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST(FFmpegEncoders, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
+  QTemporaryDir dir;
+  const QDir temporary(temporaryFolder());
+  const QStringList before = temporary.entryList({QStringLiteral("export-*")}, QDir::Files);
+  for (const QString& target : {dir.filePath(QStringLiteral("missing/clip.apng")), dir.path()}) {
+    std::unique_ptr<FrameEncoder> encoder = MakeFFmpegEncoder(ApngFormat("apng"));
+    FrameEncoderSettings settings;
+    settings.width = 16;
+    settings.height = 12;
+    encoder->begin(settings);
+    encoder->add({ClipFrame(16, 12, 1), 50, 0});
+    EXPECT_THROW(encoder->finish(target), CodecFileError) << Local(target);
+  }
+  EXPECT_TRUE(QFileInfo(dir.path()).isDir());
+  EXPECT_EQ(temporary.entryList({QStringLiteral("export-*")}, QDir::Files), before);
+}
+
+TEST(FFmpegEncoders, FrameOfAnotherSizeIsRefused) {
+  std::unique_ptr<FrameEncoder> encoder = MakeFFmpegEncoder(WebPFormat());
+  FrameEncoderSettings settings;
+  settings.width = 16;
+  settings.height = 12;
+  encoder->begin(settings);
+  EXPECT_THROW(encoder->add({ClipFrame(12, 16, 0), 50, 0}), CodecError);
+}
+
+TEST(FrameEncoderForExtension, PicksTheFormatByExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a.webp", "webp"}, {"b.WebP", "webp"}, {"c.apng", "apng"}, {"d.png", "png"},
+      {"e.mp4", "mp4"},   {"f.webm", "webm"}, {"g.gif", nullptr}, {"h.bmp", nullptr}, {"webp", nullptr}};
+  for (const auto& [name, extension] : cases) {
+    const std::unique_ptr<FrameEncoder> encoder = FrameEncoderForExtension(QString::fromLatin1(name));
+    const QString got = encoder ? encoder->extension() : QStringLiteral("none");
+    EXPECT_EQ(got, extension ? QString::fromLatin1(extension) : QStringLiteral("none")) << name;
+  }
+}
+
+TEST(ConstantRateFor, KeepsEveryDelayWhenACommonPeriodAllowsIt) {
+  struct Row {
+    std::vector<int> delays;
+    int period;
+    std::vector<int> repeats;
+  };
+  const Row rows[] = {
+      {{40, 60, 100}, 20, {2, 3, 5}},
+      {{100, 100}, 100, {1, 1}},
+      {{1000, 1500}, 500, {2, 3}},
+      {{33, 33, 34}, 33, {1, 1, 1}},  // no common period of 10 ms or more: ends within 1 ms
+  };
+  for (const Row& row : rows) {
+    const ConstantRate rate = ConstantRateFor(row.delays);
+    EXPECT_EQ(rate.periodMs, row.period);
+    EXPECT_EQ(rate.repeats, row.repeats);
+  }
+}
+
+TEST(ConstantRateFor, CarriesTheRoundingErrorAndShowsEveryFrame) {
+  const std::vector<std::vector<int>> lists = {{45, 40, 45, 40}, {17, 23, 31, 29, 40}, {12, 13, 250, 11}, {5, 5, 5, 5}};
+  for (const std::vector<int>& delays : lists) {
+    const ConstantRate rate = ConstantRateFor(delays);
+    ASSERT_EQ(rate.repeats.size(), delays.size());
+    EXPECT_GE(rate.periodMs, kMinimumPeriodMs);
+    int time = 0, units = 0;
+    for (std::size_t i = 0; i < delays.size(); ++i) {
+      EXPECT_GE(rate.repeats[i], 1);
+      time += delays[i];
+      units += rate.repeats[i];
+      // Ends stay within half a period of their times unless a frame is shorter than a period.
+      if (delays[i] >= rate.periodMs) EXPECT_LE(std::abs(units * rate.periodMs - time), rate.periodMs / 2 + 1);
+    }
+  }
+}
+
+} // namespace
+} // namespace framora
