@@ -1,6 +1,7 @@
 // The WebP, APNG, MP4 and WebM encoders, read back with independent decoders: FFmpeg's
 // demuxers and decoders for APNG and the videos, libwebpdemux for animated WebP (FFmpeg 5.1
 // has no animated WebP decoder).
+#include "codec/AnimationInfo.h"
 #include "codec/Error.h"
 #include "platform/Paths.h"
 #include "production/FFmpegEncoders.h"
@@ -26,6 +27,13 @@ namespace framora {
 namespace {
 
 std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+std::vector<std::uint8_t> FileBytes(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray b = f.readAll();
+  return {b.begin(), b.end()};
+}
 
 // Frame i: smooth gradients with a square moving across, the top-left corner transparent and
 // a transparent stripe that moves, so that every frame differs in colour and in alpha.
@@ -235,6 +243,13 @@ TEST_P(EncoderRoundTrip, KeepsFramesDelaysLoopAndPixels) {
   EXPECT_EQ(decoded.width, c.width);
   EXPECT_EQ(decoded.height, c.height);
   EXPECT_EQ(decoded.loops, c.loop ? 0 : 1);
+  // framora-cli info reads the same from the chunks.
+  const std::optional<AnimationInfo> info = ReadAnimationInfo(FileBytes(path));
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->format, c.kind == Kind::WebP ? "WebP" : "APNG");
+  EXPECT_EQ(std::make_pair(info->width, info->height), std::make_pair(c.width, c.height));
+  EXPECT_EQ(info->loops, std::optional<int>(c.loop ? 0 : 1));
+  EXPECT_EQ(info->delaysMs, kDelays);
   ASSERT_EQ(decoded.frames.size(), kDelays.size());
   for (std::size_t i = 0; i < kDelays.size(); ++i) {
     EXPECT_NEAR(decoded.durationsMs[i], kDelays[i], 1) << "frame " << i;
@@ -308,6 +323,32 @@ TEST(FFmpegEncoders, FrameOfAnotherSizeIsRefused) {
   settings.height = 12;
   encoder->begin(settings);
   EXPECT_THROW(encoder->add({ClipFrame(12, 16, 0), 50, 0}), CodecError);
+}
+
+// A file cut anywhere is refused as damaged (or is no longer recognised), never read beyond.
+TEST(ReadAnimationInfo, CutFilesAreDamaged) {
+  QTemporaryDir dir;
+  for (const FFmpegFormat& format : {WebPFormat(), ApngFormat("apng")}) {
+    const QString path = dir.filePath(QStringLiteral("cut.") + QString::fromLatin1(format.extension));
+    std::unique_ptr<FrameEncoder> encoder = MakeFFmpegEncoder(format);
+    FrameEncoderSettings settings;
+    settings.width = 16;
+    settings.height = 12;
+    encoder->begin(settings);
+    for (int i = 0; i < 3; ++i) encoder->add({ClipFrame(16, 12, i), 30 + i * 10, 0});
+    encoder->finish(path);
+    const std::vector<std::uint8_t> whole = FileBytes(path);
+    ASSERT_TRUE(ReadAnimationInfo(whole)) << format.extension;
+    for (std::size_t size = 0; size < whole.size(); ++size) {
+      const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+      try {
+        EXPECT_FALSE(ReadAnimationInfo(cut)) << format.extension << " cut at " << size;
+      } catch (const CodecError& e) {
+        EXPECT_EQ(e.code(), ErrorCode::UnrecognizedFormat);
+      }
+    }
+  }
+  EXPECT_FALSE(ReadAnimationInfo({'G', 'I', 'F', '8', '9', 'a'}));
 }
 
 TEST(FrameEncoderForExtension, PicksTheFormatByExtension) {
