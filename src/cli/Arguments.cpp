@@ -1,5 +1,6 @@
 #include "cli/Arguments.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace framora::cli {
@@ -62,7 +63,15 @@ QString parseArgs(const QStringList& in, Args& a) {
       if (err.isEmpty() && (!n || *n < 1 || *n > 256))
         err = QStringLiteral("--threads needs a number of threads from 1 to 256, not \"%1\"").arg(t);
       else if (n) a.threads = int(*n);
-    } else if (arg == QLatin1String("--transparent")) {
+    } else if (arg == QLatin1String("--quality")) {
+      QString q;
+      err = value(q);
+      const auto n = decimal(q);
+      if (err.isEmpty() && (!n || *n > 100))
+        err = QStringLiteral("--quality needs a whole number from 0 to 100, not \"%1\"").arg(q);
+      else if (n) a.quality = int(*n);
+    } else if (arg == QLatin1String("--lossless")) a.lossless = true;
+    else if (arg == QLatin1String("--transparent")) {
       QString c;
       err = value(c);
       static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{6}$"));
@@ -83,6 +92,16 @@ QString parseArgs(const QStringList& in, Args& a) {
 QString foreignOption(const Args& a, const QString& command) {
   if (a.raw && command != QLatin1String("split")) return QStringLiteral("--raw belongs to split");
   if (a.json && command != QLatin1String("info")) return QStringLiteral("--json belongs to info");
+  if (command != QLatin1String("build") && (a.quality >= 0 || a.lossless))
+    return QStringLiteral("--quality and --lossless belong to build");
+  if (command == QLatin1String("build")) {
+    // Which outputs take them: lossy ones the quality, WebP also lossless.
+    const QString extension = QFileInfo(a.output).suffix().toLower();
+    const bool lossy = extension == QLatin1String("webp") || extension == QLatin1String("mp4") ||
+                       extension == QLatin1String("webm");
+    if (a.quality >= 0 && !lossy) return QStringLiteral("--quality is for .webp, .mp4 and .webm outputs");
+    if (a.lossless && extension != QLatin1String("webp")) return QStringLiteral("--lossless is for .webp outputs");
+  }
   return {};
 }
 

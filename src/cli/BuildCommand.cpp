@@ -47,7 +47,7 @@ private:
 int runBuild(const QStringList& argv) {
   Args a;
   if (const QString err = parseArgs(argv, a); !err.isEmpty()) return usageError(err);
-  if (a.output.isEmpty()) return usageError(QStringLiteral("build needs -o OUT.gif"));
+  if (a.output.isEmpty()) return usageError(QStringLiteral("build needs -o OUT.gif (or .webp, .apng, .png, .mp4, .webm)"));
   if (const QString err = foreignOption(a, QStringLiteral("build")); !err.isEmpty()) return usageError(err);
 
   FrameListEditor editor;
