@@ -73,6 +73,7 @@ void FormGif::connectControls() {
   connect(Settings1, &QAction::triggered, this, &FormGif::Settings1Click);
   connect(Quit2, &QAction::triggered, this, &FormGif::Button4Click);
   connect(AVI1, &QAction::triggered, this, &FormGif::AVI1Click);
+  connect(Export1, &QAction::triggered, this, [this] { commands().ExportAnimation(); });
   connect(Updates1, &QAction::triggered, this, &FormGif::Updates1Click);
   connect(Hilfe1, &QAction::triggered, this, &FormGif::Hilfe1Click);
   connect(About1, &QAction::triggered, this, &FormGif::About1Click);

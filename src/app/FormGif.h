@@ -92,7 +92,7 @@ public:
   QToolButton *ButtonStart, *ButtonStop;
   QLabel *StatusPanel0, *StatusPanel1;
   QMenu *File1, *Options1;
-  QAction *Vorlagespeichern1, *Opentemplate1, *Settings1, *AVI1, *Quit2, *Updates1, *Hilfe1, *About1;
+  QAction *Vorlagespeichern1, *Opentemplate1, *Export1, *Settings1, *AVI1, *Quit2, *Updates1, *Hilfe1, *About1;
 
 public slots:
   void FormShow();

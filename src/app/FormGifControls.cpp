@@ -251,6 +251,7 @@ void FormGif::buildMenu() {
   File1 = named(bar->addMenu(QStringLiteral("Menu")), "File1");
   Vorlagespeichern1 = named(File1->addAction(QStringLiteral("Save template")), "Vorlagespeichern1");
   Opentemplate1 = named(File1->addAction(QStringLiteral("Open template")), "Opentemplate1");
+  Export1 = named(File1->addAction(QStringLiteral("Export animation")), "Export1");
   File1->addSeparator();
   Settings1 = named(File1->addAction(QStringLiteral("Settings")), "Settings1");
   File1->addSeparator();

@@ -43,6 +43,7 @@ void FormGif::ApplyLanguage() {
   File1->setTitle(t("File", "Datei"));
   Vorlagespeichern1->setText(t("Save animation data", "Animationsdaten speichern"));
   Opentemplate1->setText(t("Load animation data", "Animationsdaten laden"));
+  Export1->setText(t("Export animation…", "Animation exportieren…"));
   Settings1->setText(t("Settings", "Einstellungen"));
   Quit2->setText(t("Quit", "Beenden"));
   Options1->setTitle(t("Options", "Optionen"));

@@ -18,6 +18,8 @@ public:
   virtual void showAbout(int language) { (void)language; }
   virtual void ShowVideoWindow(int language) { (void)language; }
   virtual void CreateAnimatedGif() {}
+  // The frame list as WebP, APNG, MP4 or WebM: the file name first, then the build.
+  virtual void ExportAnimation() {}
   virtual void LoadGif() {}
   virtual void ViewSelectedImage() {}
   virtual void PreviewInBrowser() {}

@@ -14,11 +14,14 @@
 #include "platform/Prompter.h"
 #include "platform/Version.h"
 #include "production/BrowserPreview.h"
+#include "production/FFmpegEncoders.h"
 #include "videowindow/FormAvi.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QMovie>
 #include <QProgressBar>
 #include <QToolButton>
 
@@ -52,7 +55,10 @@ void keepPainting() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInp
 class Program::BuildView : public BuildObserver {
 public:
   explicit BuildView(Program& program) : p_(program) {}
-  void started() override { p_.animator_->setAnimate(false); }
+  void started() override {
+    p_.movie_->stop();
+    p_.animator_->setAnimate(false);
+  }
   void busy(bool on) override {
     if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
     else QApplication::restoreOverrideCursor();
@@ -67,7 +73,12 @@ public:
     if (picture && !picture->Empty())
       p_.stillView_->setPixmap(QPixmap::fromImage(widgets::toQImage(picture->Bitmap())));
   }
-  void written(const QString& path) override { p_.playFile(path); }
+  void written(const QString& path) override {
+    // GIFs play in the animation view; other formats where Qt reads them, else the status
+    // bar's path is all there is.
+    if (QFileInfo(path).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0) p_.playFile(path);
+    else p_.showMovie(path);
+  }
   void status(const QString& path, const QString& size) override { p_.formGif_->setStatus(path, size); }
   void idle() override { keepPainting(); }
 
@@ -94,6 +105,9 @@ Program::Program(Prompter& prompter)
   f.setGifAnimator(animator_);
   stillView_ = new widgets::StillView;
   f.setStillView(stillView_);
+  movie_ = new QMovie(stillView_);
+  QObject::connect(movie_, &QMovie::frameChanged, stillView_,
+                   [this] { stillView_->setPixmap(movie_->currentPixmap()); });
   QObject::connect(animator_, &widgets::GIFAnimator::frameError, f.PanelAnim,
                    [this](const QString& message) { prompter_.message(MessageKind::Error, message); });
 
@@ -171,9 +185,8 @@ void Program::playFile(const QString& path) {
   StartAnimation();
 }
 
-void Program::CreateAnimatedGif() {
-  FormGif& f = *formGif_;
-  const Workspace& w = f.workspace();
+BuildInputs Program::buildInputs() const {
+  const Workspace& w = formGif_->workspace();
   BuildInputs in;
   in.EditPfad = w.editor().folderText();
   in.EditWidth = w.editor().widthText();
@@ -183,10 +196,34 @@ void Program::CreateAnimatedGif() {
   in.optimize = w.options().optimize;
   in.transparentColour = w.options().transparentColour;
   in.language = w.language();
-  const QString startFolder = w.settings().DefaultFolder;
-  const BuildResult r = builder_.CreateAnimatedGif(in, [&](const QString& proposed) {
+  return in;
+}
+
+void Program::CreateAnimatedGif() {
+  const QString startFolder = formGif_->workspace().settings().DefaultFolder;
+  runBuild(buildInputs(), [&](const QString& proposed) {
     return prompter_.saveFileName(GifSaveFilter(), startFolder, proposed);
   });
+}
+
+void Program::ExportAnimation() {
+  const QString startFolder = formGif_->workspace().settings().DefaultFolder;
+  const bool english = formGif_->workspace().language() != 0;
+  QString path = prompter_.saveFileName(ExportSaveFilter(), startFolder, QStringLiteral("animation.webp"),
+                                        english ? QStringLiteral("Export animation")
+                                                : QStringLiteral("Animation exportieren"));
+  if (path.isEmpty()) return;
+  // A name of no export format becomes a WebP (a .gif one stays a GIF).
+  if (!FrameEncoderForExtension(path) && QFileInfo(path).suffix().toLower() != QLatin1String("gif"))
+    path += QStringLiteral(".webp");
+  BuildInputs in = buildInputs();
+  in.outputName = path;
+  runBuild(in, [&](const QString&) { return path; });
+}
+
+void Program::runBuild(const BuildInputs& in, const OutputPathQuery& outputPath) {
+  FormGif& f = *formGif_;
+  const BuildResult r = builder_.CreateAnimatedGif(in, outputPath);
   progress_->hide();
   // Empty edits were built at the largest frame's size; show what the GIF got.
   if (r.frames > 0 && trimBlanks(in.EditWidth).isEmpty()) f.editor().setWidthText(QString::number(r.width));
@@ -228,7 +265,19 @@ void Program::PreviewInBrowser() {
 
 void Program::StartAnimation() { animator_->setAnimate(true); }
 
+bool Program::showMovie(const QString& path) {
+  movie_->stop();
+  movie_->setFileName(path);
+  if (!movie_->isValid()) return false;
+  animator_->setAnimate(false);
+  animator_->hide();
+  stillView_->show();
+  movie_->start();
+  return true;
+}
+
 void Program::StopAnimation() {
+  movie_->stop();
   animator_->setAnimate(false);
   stillView_->clearPicture();
   stillView_->clear();

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class QMovie;
 class QProgressBar;
 
 namespace framora {
@@ -59,6 +60,7 @@ public:
   void showAbout(int language) override;
   void ShowVideoWindow(int language) override;
   void CreateAnimatedGif() override;
+  void ExportAnimation() override;
   void LoadGif() override;
   void ViewSelectedImage() override;
   void PreviewInBrowser() override;
@@ -72,6 +74,10 @@ private:
   class BuildView;
   void wireProduction();
   void playFile(const QString& path);
+  // A written WebP or APNG through Qt's image plug-ins; false when Qt cannot read it.
+  bool showMovie(const QString& path);
+  BuildInputs buildInputs() const;
+  void runBuild(const BuildInputs& in, const OutputPathQuery& outputPath);
   void showProgress(int done, int total);
 
   Prompter& prompter_;
@@ -89,6 +95,7 @@ private:
   GifBuilder builder_;
   GifSplitter splitter_;
   std::unique_ptr<BuildView> buildView_;
+  QMovie* movie_ = nullptr;  // plays an exported WebP or APNG in the still view
 };
 
 } // namespace framora
