@@ -24,6 +24,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 #include <libavutil/frame.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
@@ -125,6 +126,8 @@ public:
   QString extension() const override { return QString::fromLatin1(format_.extension); }
 
   void begin(const FrameEncoderSettings& settings) override {
+    // The encoders' own chatter (x264's settings, libwebp's hints) is not for our users.
+    if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
     settings_ = settings;
     codec_ = avcodec_find_encoder_by_name(format_.encoder);
     if (!codec_) Missing(format_.encoder, format_.package);
