@@ -285,6 +285,12 @@ TEST_F(CliTest, BadValuesExit64NamingTheOption) {
       {build + QStringList{"--raw"}, "--raw"},
       {{"info", "--raw", one}, "--raw"},
       {{"split", "--json", one, "-o", dir.filePath("s")}, "--json"},
+      {{"build", "--quality", "101", "-o", dir.filePath("x.webp"), frames.first()}, "--quality"},
+      {{"build", "--quality", "high", "-o", dir.filePath("x.mp4"), frames.first()}, "--quality"},
+      {build + QStringList{"--quality", "50"}, "--quality"},  // not for GIF
+      {{"build", "--quality", "50", "-o", dir.filePath("x.apng"), frames.first()}, "--quality"},
+      {{"build", "--lossless", "-o", dir.filePath("x.mp4"), frames.first()}, "--lossless"},
+      {{"info", "--quality", "5", one}, "--quality"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
