@@ -1,5 +1,7 @@
 #include "cli/Arguments.h"
 
+#include "production/FrameEncoder.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -55,6 +57,20 @@ QString parseArgs(const QStringList& in, Args& a) {
     else if (arg == QLatin1String("--no-loop")) a.loop = false;
     else if (arg == QLatin1String("--no-optimize")) a.optimize = false;
     else if (arg == QLatin1String("--json")) a.json = true;
+    else if (arg == QLatin1String("--best")) a.best = true;
+    else if (arg == QLatin1String("--shrink")) a.shrink = true;
+    else if (arg == QLatin1String("--palette")) {
+      err = value(a.palette);
+      if (err.isEmpty() && a.palette != QLatin1String("octree") && a.palette != QLatin1String("best"))
+        err = QStringLiteral("--palette needs octree or best, not \"%1\"").arg(a.palette);
+    } else if (arg == QLatin1String("--fps")) {
+      QString t;
+      err = value(t);
+      const auto n = decimal(t);
+      if (err.isEmpty() && (!n || *n < 1 || *n > 50))
+        err = QStringLiteral("--fps needs frames per second from 1 to 50, not \"%1\"").arg(t);
+      else if (n) a.fps = int(*n);
+    }
     else if (arg == QLatin1String("--raw")) a.raw = true;
     else if (arg == QLatin1String("--threads")) {
       QString t;
@@ -92,6 +108,8 @@ QString parseArgs(const QStringList& in, Args& a) {
 QString foreignOption(const Args& a, const QString& command) {
   if (a.raw && command != QLatin1String("split")) return QStringLiteral("--raw belongs to split");
   if (a.json && command != QLatin1String("info")) return QStringLiteral("--json belongs to info");
+  if ((a.best || a.shrink || !a.palette.isEmpty() || a.fps) && command != QLatin1String("build"))
+    return QStringLiteral("--best, --shrink, --palette and --fps belong to build");
   if (command != QLatin1String("build") && (a.quality >= 0 || a.lossless))
     return QStringLiteral("--quality and --lossless belong to build");
   if (command == QLatin1String("build")) {
@@ -101,6 +119,8 @@ QString foreignOption(const Args& a, const QString& command) {
                        extension == QLatin1String("webm");
     if (a.quality >= 0 && !lossy) return QStringLiteral("--quality is for .webp, .mp4 and .webm outputs");
     if (a.lossless && extension != QLatin1String("webp")) return QStringLiteral("--lossless is for .webp outputs");
+    if ((a.best || a.shrink || !a.palette.isEmpty()) && FrameEncoderForExtension(a.output))
+      return QStringLiteral("--best, --palette and --shrink are for .gif outputs");
   }
   return {};
 }

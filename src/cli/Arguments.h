@@ -19,6 +19,10 @@ struct Args {
   int quality = -1;  // --quality 0..100 for lossy outputs; -1: the format's default
   bool lossless = false;  // --lossless (WebP)
   int width = 0, height = 0;  // --size
+  // The best GIF writer: --best (all of it), or --palette octree|best and --shrink alone.
+  bool best = false, shrink = false;
+  QString palette;  // empty, "octree" or "best"
+  int fps = 0;      // --fps: every frame 1000/fps ms, the rounding carried
 };
 
 // Parses the options after the command word; an error text when they are not right.

@@ -9,6 +9,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <any>
 #include <cmath>
 #include <cstdint>  // UINT64_C and friends for the C headers
 #include <cstdlib>
@@ -146,14 +147,22 @@ public:
     if (!format_.video) Open({1, 1000});
   }
 
+  // The conversion to the encoder's pixel format, on the build's workers.
+  std::any prepare(const RgbaImage& frame) const override {
+    if (!SizeFits(frame)) return {};
+    return std::shared_ptr<AVFrame>(Convert(frame).release(), FrameFree());
+  }
+
   void add(EncoderFrame frame) override {
-    const RgbaImage& image = frame.image;
-    if (image.width != settings_.width || image.height != settings_.height ||
-        image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4)
-      throw CodecError(ErrorCode::InvalidArgument, {Detail("frame size")});
+    if (!SizeFits(frame.image)) throw CodecError(ErrorCode::InvalidArgument, {Detail("frame size")});
     const int delay = std::max(frame.delayMs, 1);
     delays_.push_back(delay);
-    FramePtr out = Convert(image);
+    FramePtr out;
+    if (const auto* prepared = std::any_cast<std::shared_ptr<AVFrame>>(&frame.prepared); prepared && *prepared)
+      out.reset(av_frame_clone(prepared->get()));  // a new reference to the same buffers
+    else
+      out = Convert(frame.image);
+    if (!out) throw CodecError(ErrorCode::OutOfMemory);
     if (format_.video) {
       pending_.push_back(std::move(out));  // encoded once the frame rate is known
       return;
@@ -181,6 +190,11 @@ public:
   }
 
 private:
+  bool SizeFits(const RgbaImage& image) const {
+    return image.width == settings_.width && image.height == settings_.height &&
+           image.pixels.size() == static_cast<std::size_t>(image.width) * image.height * 4;
+  }
+
   [[noreturn]] void Missing(const char* name, const char* package) const {
     throw CodecError(ErrorCode::EncoderMissing,
                      {Detail(QString::fromLatin1(format_.extension).toUpper().toStdString()), Detail(name),

@@ -211,7 +211,9 @@ TEST_P(EncoderRoundTrip, KeepsFramesDelaysLoopAndPixels) {
   std::vector<RgbaImage> source;
   for (int i = 0; i < static_cast<int>(kDelays.size()); ++i) {
     source.push_back(ClipFrame(c.width, c.height, i));
-    encoder->add({source.back(), kDelays[static_cast<std::size_t>(i)], 0});
+    EncoderFrame frame{source.back(), {}, kDelays[static_cast<std::size_t>(i)], 0};
+    if (i % 2) frame.prepared = encoder->prepare(frame.image);  // as the build's workers do
+    encoder->add(std::move(frame));
   }
   encoder->finish(path);
   ASSERT_TRUE(QFile::exists(path));
@@ -309,7 +311,7 @@ TEST(FFmpegEncoders, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
     settings.width = 16;
     settings.height = 12;
     encoder->begin(settings);
-    encoder->add({ClipFrame(16, 12, 1), 50, 0});
+    encoder->add({ClipFrame(16, 12, 1), {}, 50, 0});
     EXPECT_THROW(encoder->finish(target), CodecFileError) << Local(target);
   }
   EXPECT_TRUE(QFileInfo(dir.path()).isDir());
@@ -322,7 +324,7 @@ TEST(FFmpegEncoders, FrameOfAnotherSizeIsRefused) {
   settings.width = 16;
   settings.height = 12;
   encoder->begin(settings);
-  EXPECT_THROW(encoder->add({ClipFrame(12, 16, 0), 50, 0}), CodecError);
+  EXPECT_THROW(encoder->add({ClipFrame(12, 16, 0), {}, 50, 0}), CodecError);
 }
 
 // A file cut anywhere is refused as damaged (or is no longer recognised), never read beyond.
@@ -335,7 +337,7 @@ TEST(ReadAnimationInfo, CutFilesAreDamaged) {
     settings.width = 16;
     settings.height = 12;
     encoder->begin(settings);
-    for (int i = 0; i < 3; ++i) encoder->add({ClipFrame(16, 12, i), 30 + i * 10, 0});
+    for (int i = 0; i < 3; ++i) encoder->add({ClipFrame(16, 12, i), {}, 30 + i * 10, 0});
     encoder->finish(path);
     const std::vector<std::uint8_t> whole = FileBytes(path);
     ASSERT_TRUE(ReadAnimationInfo(whole)) << format.extension;
