@@ -90,6 +90,53 @@ protected:
   }
 };
 
+// The extension chooses the format; info reads WebP and APNG back (delays in ms, loop).
+TEST_F(CliTest, BuildExportsByExtensionAndInfoReadsWebPAndApng) {
+  struct Case {
+    const char* name;
+    QStringList options;
+    const char* format;
+    int loop;
+  };
+  const Case cases[] = {{"out.webp", {"--quality", "90"}, "WebP", 0},
+                        {"out lossless.webp", {"--lossless", "--no-loop"}, "WebP", 1},
+                        {"out.apng", {}, "APNG", 0},
+                        {"out.png", {"--no-loop"}, "APNG", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = dir.filePath(QString::fromLatin1(c.name));
+    const CliRun r = cli(QStringList{"build", "--delay", "35"} + c.options + QStringList{"-o", file} + frames);
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    const QJsonObject o = info(file);
+    EXPECT_EQ(o.value("format").toString(), QString::fromLatin1(c.format));
+    EXPECT_EQ(o.value("width").toInt(), 48);
+    EXPECT_EQ(o.value("height").toInt(), 40);
+    EXPECT_EQ(o.value("loop").toInt(-1), c.loop);
+    const QJsonArray f = o.value("frames").toArray();
+    ASSERT_EQ(f.size(), 3);
+    for (const QJsonValue& frame : f) EXPECT_EQ(frame.toObject().value("delay_ms").toInt(), 35);
+    const CliRun text = cli({"info", file});
+    EXPECT_TRUE(text.out.contains(QStringLiteral("Format:  %1").arg(c.format))) << text.out.toStdString();
+  }
+  // Videos: the file, its name kept.
+  for (const char* name : {"out.mp4", "out.webm"}) {
+    const QString file = dir.filePath(QString::fromLatin1(name));
+    const CliRun r = cli(QStringList{"build", "--delay", "40", "-o", file} + frames);
+    EXPECT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_GT(QFileInfo(file).size(), 0) << name;
+  }
+  // A damaged WebP is named and refused.
+  QFile whole(dir.filePath("out.webp"));
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  QFile cut(dir.filePath("cut.webp"));
+  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+  cut.write(whole.read(whole.size() / 2));
+  cut.close();
+  const CliRun damaged = cli({"info", dir.filePath("cut.webp")});
+  EXPECT_EQ(damaged.exit, 2);
+  EXPECT_TRUE(damaged.err.contains("cut.webp") && damaged.err.contains("damaged WebP")) << damaged.err.toStdString();
+}
+
 TEST_F(CliTest, BuildWritesWhatInfoReports) {
   const QString gif = dir.filePath("out.gif");
   const CliRun r = cli(QStringList{"build", "--delay", "250", "--disposal", "2", "-o", gif} + frames);
@@ -291,6 +338,7 @@ TEST_F(CliTest, BadValuesExit64NamingTheOption) {
       {{"build", "--quality", "50", "-o", dir.filePath("x.apng"), frames.first()}, "--quality"},
       {{"build", "--lossless", "-o", dir.filePath("x.mp4"), frames.first()}, "--lossless"},
       {{"info", "--quality", "5", one}, "--quality"},
+      {{"build", "--best", "-o", dir.filePath("x.webp"), frames.first()}, "--best"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
