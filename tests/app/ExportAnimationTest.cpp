@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace framora::test {
@@ -67,8 +69,10 @@ TEST_F(ExportAnimationTest, WritesTheChosenFormatAndShowsWhereItIs) {
       ASSERT_GT(written.size(), 8u);
       EXPECT_EQ(std::string(written.begin() + 4, written.begin() + 8), "ftyp");
     }
-    // The GIF player never gets a file it cannot read.
+    // The GIF player never gets a file it cannot read; Qt's readers show what they can.
     EXPECT_FALSE(program->animator().isVisible());
+    const bool qtReads = c.format && QImageReader::supportedImageFormats().contains(c.format == std::string("WebP") ? "webp" : "png");
+    if (qtReads) EXPECT_EQ(program->stillView().pixmap().size(), QSize(60, 50)) << "the export is shown";
   }
 }
 
