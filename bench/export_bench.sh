@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # framora-cli's WebP (quality 90) and MP4 exports beside ffmpeg's own command on the same frames,
-# in one run: median wall time, size and mean PSNR of the decoded frames against the sources
+# in one run, taking turns: median wall and CPU time, size and mean PSNR of the decoded frames against the sources
 # (ffmpeg's psnr filter; WebP frames decoded with Pillow, as FFmpeg 5.1 reads no animated WebP).
 # Both sides get the same settings: 40 ms a frame (ffmpeg's default 25 fps), WebP quality 90,
 # MP4 libx264 CRF 23 yuv420p (ffmpeg would pick yuv444p for RGB frames unless told).
@@ -8,14 +8,14 @@
 #   bench/export_bench.sh [SET_DIR...]
 #     SET_DIR  frames f001.png, f002.png, ... (default /work/bench-inputs/photo and .../screen,
 #              made by ../shared/bench/make_inputs.sh)
-#   Environment: FRAMORA_CLI (default build/src/cli/framora-cli), RUNS (default 3),
+#   Environment: FRAMORA_CLI (default build/src/cli/framora-cli), RUNS (default 5),
 #                PYTHON (default /usr/bin/python3, needs python3-pil).
 # Run it with `nice -n 10` on a shared machine; quote the ratios, not the seconds.
 set -euo pipefail
 
 HERE=$(cd "$(dirname "$0")/.." && pwd)
 CLI=${FRAMORA_CLI:-$HERE/build/src/cli/framora-cli}
-RUNS=${RUNS:-3}
+RUNS=${RUNS:-5}
 PYTHON=${PYTHON:-/usr/bin/python3}
 FFMPEG=$(command -v ffmpeg)
 SETS=("$@")
@@ -30,16 +30,24 @@ done
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-# Runs a command RUNS times; prints the median seconds.
-measure() {
-  local times=() t
+# Runs the commands in the arrays OURS and THEIRS in turn, RUNS times each (turns, so that the
+# load of a shared machine falls on both alike); sets T_OURS, T_THEIRS (median wall seconds) and
+# U_OURS, U_THEIRS (median user + system CPU seconds).
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+measure_pair() {
+  local wo=() wt=() uo=() ut=() e u
   for ((r = 0; r < RUNS; r++)); do
-    /usr/bin/time -f "%e" -o "$WORK/time" "$@" >/dev/null 2>"$WORK/stderr" || {
-      echo "failed: $*" >&2; cat "$WORK/stderr" >&2; return 1; }
-    read -r t < "$WORK/time"
-    times+=("$t")
+    for side in ours theirs; do
+      local -n cmd=${side^^}
+      /usr/bin/time -f "%e %U %S" -o "$WORK/time" "${cmd[@]}" >/dev/null 2>"$WORK/stderr" || {
+        echo "failed: ${cmd[*]}" >&2; cat "$WORK/stderr" >&2; return 1; }
+      read -r e u s < "$WORK/time"
+      u=$(awk -v a="$u" -v b="$s" 'BEGIN {print a + b}')
+      if [ $side = ours ]; then wo+=("$e"); uo+=("$u"); else wt+=("$e"); ut+=("$u"); fi
+    done
   done
-  printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+  T_OURS=$(median "${wo[@]}"); T_THEIRS=$(median "${wt[@]}")
+  U_OURS=$(median "${uo[@]}"); U_THEIRS=$(median "${ut[@]}")
 }
 
 # Mean over frames of ffmpeg's average PSNR, the output's frames against the sources in order.
@@ -72,23 +80,25 @@ for input in "${SETS[@]}"; do
   frames=("$input"/f*.png)
   echo
   echo "Set $input: ${#frames[@]} frames"
-  printf '%-8s %-34s %9s %12s %s\n' "format" "tool" "median s" "size bytes" "mean PSNR dB"
+  printf '%-6s %-36s %8s %8s %11s %s\n' "format" "tool" "wall s" "cpu s" "size bytes" "mean PSNR dB"
   for format in webp mp4; do
     if [ $format = webp ]; then
-      ours=("$CLI" build --delay 40 --quality 90 -o "$WORK/framora.webp" "${frames[@]}")
-      theirs=("$FFMPEG" -v error -y -i "$input/f%03d.png" -quality 90 "$WORK/ffmpeg.webp")
+      OURS=("$CLI" build --delay 40 --quality 90 -o "$WORK/framora.webp" "${frames[@]}")
+      THEIRS=("$FFMPEG" -v error -y -i "$input/f%03d.png" -quality 90 "$WORK/ffmpeg.webp")
       label="ffmpeg -i f%03d.png -quality 90"
     else
-      ours=("$CLI" build --delay 40 -o "$WORK/framora.mp4" "${frames[@]}")
-      theirs=("$FFMPEG" -v error -y -i "$input/f%03d.png" -pix_fmt yuv420p "$WORK/ffmpeg.mp4")
+      OURS=("$CLI" build --delay 40 -o "$WORK/framora.mp4" "${frames[@]}")
+      THEIRS=("$FFMPEG" -v error -y -i "$input/f%03d.png" -pix_fmt yuv420p "$WORK/ffmpeg.mp4")
       label="ffmpeg -i f%03d.png -pix_fmt yuv420p"
     fi
-    t_ours=$(measure "${ours[@]}")
-    t_theirs=$(measure "${theirs[@]}")
+    measure_pair
     s_ours=$(stat -c %s "$WORK/framora.$format")
     s_theirs=$(stat -c %s "$WORK/ffmpeg.$format")
-    printf '%-8s %-34s %9s %12s %s\n' "$format" "framora-cli build" "$t_ours" "$s_ours" "$(psnr "$WORK/framora.$format" "$input")"
-    printf '%-8s %-34s %9s %12s %s\n' "$format" "$label" "$t_theirs" "$s_theirs" "$(psnr "$WORK/ffmpeg.$format" "$input")"
-    echo "         time framora/ffmpeg $(ratio "$t_ours" "$t_theirs") (target <= 1), size $(ratio "$s_ours" "$s_theirs") (target 0.95..1.05)"
+    printf '%-6s %-36s %8s %8s %11s %s\n' "$format" "framora-cli build" "$T_OURS" "$U_OURS" "$s_ours" \
+      "$(psnr "$WORK/framora.$format" "$input")"
+    printf '%-6s %-36s %8s %8s %11s %s\n' "$format" "$label" "$T_THEIRS" "$U_THEIRS" "$s_theirs" \
+      "$(psnr "$WORK/ffmpeg.$format" "$input")"
+    echo "       framora/ffmpeg: wall $(ratio "$T_OURS" "$T_THEIRS"), cpu $(ratio "$U_OURS" "$U_THEIRS") (target <= 1)," \
+      "size $(ratio "$s_ours" "$s_theirs") (target 0.95..1.05)"
   done
 done

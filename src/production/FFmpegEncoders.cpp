@@ -141,6 +141,8 @@ public:
     packets_.clear();
     delays_.clear();
     pending_.clear();
+    eagerPeriod_ = 0;
+    eagerPts_ = 0;
     durationAt_.clear();
     elapsedMs_ = 0;
     context_.reset();
@@ -164,7 +166,8 @@ public:
       out = Convert(frame.image);
     if (!out) throw CodecError(ErrorCode::OutOfMemory);
     if (format_.video) {
-      pending_.push_back(std::move(out));  // encoded once the frame rate is known
+      pending_.push_back(std::move(out));
+      EncodeEagerly(delay);
       return;
     }
     out->pts = elapsedMs_;
@@ -280,9 +283,10 @@ private:
           std::copy_n(image.at(std::min(x, w - 1), std::min(y, h - 1)), 4, padded.at(x, y));
       source = &padded;
     }
-    std::unique_ptr<SwsContext, SwsFree> sws(sws_getContext(width_, height_, AV_PIX_FMT_RGBA, width_, height_,
-                                                            AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr,
-                                                            nullptr));
+    // One converter per thread, made again only when the size changes, not for every frame.
+    thread_local std::unique_ptr<SwsContext, SwsFree> sws;
+    sws.reset(sws_getCachedContext(sws.release(), width_, height_, AV_PIX_FMT_RGBA, width_, height_,
+                                   AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!sws) throw CodecError(ErrorCode::OutOfMemory);
     const std::uint8_t* planes[1] = {source->pixels.data()};
     const int strides[1] = {width_ * 4};
@@ -302,7 +306,26 @@ private:
     }
   }
 
+  // Videos start encoding with the first frame at the period of its delay while every delay is a
+  // multiple of it (that period is then ConstantRateFor's); else all is encoded in finish().
+  void EncodeEagerly(int delay) {
+    if (delays_.size() == 1) {
+      eagerPeriod_ = delay >= kMinimumPeriodMs ? delay : 0;
+      if (eagerPeriod_) Open({eagerPeriod_, 1000});
+    } else if (eagerPeriod_ && delay % eagerPeriod_ != 0) {
+      eagerPeriod_ = 0;
+      context_.reset();
+      packets_.clear();
+    }
+    if (!eagerPeriod_) return;
+    for (int r = 0; r < delay / eagerPeriod_; ++r) {
+      pending_.back()->pts = eagerPts_++;
+      Encode(pending_.back().get());
+    }
+  }
+
   void EncodeVideo() {
+    if (eagerPeriod_) return;
     const ConstantRate rate = ConstantRateFor(delays_);
     Open({rate.periodMs, 1000});
     std::int64_t pts = 0;
@@ -389,7 +412,9 @@ private:
   int width_ = 0, height_ = 0;
   CodecPtr context_;
   std::vector<PacketPtr> packets_;
-  std::vector<FramePtr> pending_;
+  std::vector<FramePtr> pending_;  // kept until finish() in case the eager encoding starts over
+  int eagerPeriod_ = 0;            // 0: not encoding eagerly
+  std::int64_t eagerPts_ = 0;
   std::vector<int> delays_;
   std::map<std::int64_t, int> durationAt_;
   std::int64_t elapsedMs_ = 0;

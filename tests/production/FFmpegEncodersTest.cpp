@@ -52,7 +52,10 @@ RgbaImage ClipFrame(int w, int h, int i) {
   return image;
 }
 
-const std::vector<int> kDelays = {40, 60, 100, 20, 240, 80, 120, 140, 60, 200};  // all multiples of 20
+// All multiples of 20; the first is not the common step (a video encoder learns it only at the end).
+const std::vector<int> kDelays = {40, 60, 100, 20, 240, 80, 120, 140, 60, 200};
+// All multiples of the first (a video encoder can start at once).
+const std::vector<int> kStepFirst = {20, 40, 60, 20, 100, 20, 80, 40, 20, 60};
 
 struct Decoded {
   int width = 0, height = 0;
@@ -191,12 +194,14 @@ struct Case {
   bool lossless;
   bool loop;
   double minimumPsnr;  // 0: exact
+  const std::vector<int>* delays = &kDelays;
 };
 
 class EncoderRoundTrip : public ::testing::TestWithParam<Case> {};
 
 TEST_P(EncoderRoundTrip, KeepsFramesDelaysLoopAndPixels) {
   const Case c = GetParam();
+  const std::vector<int>& delays = *c.delays;
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("clip.") + QString::fromLatin1(c.format.extension));
   std::unique_ptr<FrameEncoder> encoder = MakeFFmpegEncoder(c.format);
@@ -209,9 +214,9 @@ TEST_P(EncoderRoundTrip, KeepsFramesDelaysLoopAndPixels) {
   settings.threads = 2;
   encoder->begin(settings);
   std::vector<RgbaImage> source;
-  for (int i = 0; i < static_cast<int>(kDelays.size()); ++i) {
+  for (int i = 0; i < static_cast<int>(delays.size()); ++i) {
     source.push_back(ClipFrame(c.width, c.height, i));
-    EncoderFrame frame{source.back(), {}, kDelays[static_cast<std::size_t>(i)], 0};
+    EncoderFrame frame{source.back(), {}, delays[static_cast<std::size_t>(i)], 0};
     if (i % 2) frame.prepared = encoder->prepare(frame.image);  // as the build's workers do
     encoder->add(std::move(frame));
   }
@@ -226,14 +231,14 @@ TEST_P(EncoderRoundTrip, KeepsFramesDelaysLoopAndPixels) {
     // A constant rate: each frame repeated for its delay, the odd size padded to even.
     EXPECT_EQ(decoded.width, (c.width + 1) / 2 * 2);
     EXPECT_EQ(decoded.height, (c.height + 1) / 2 * 2);
-    const int period = std::reduce(kDelays.begin(), kDelays.end(), 0, [](int a, int b) { return std::gcd(a, b); });
-    const int total = std::reduce(kDelays.begin(), kDelays.end());
+    const int period = std::reduce(delays.begin(), delays.end(), 0, [](int a, int b) { return std::gcd(a, b); });
+    const int total = std::reduce(delays.begin(), delays.end());
     ASSERT_EQ(static_cast<int>(decoded.frames.size()), total / period);
     for (std::size_t k = 0; k + 1 < decoded.durationsMs.size(); ++k) EXPECT_EQ(decoded.durationsMs[k], period) << k;
-    int shown = 0, end = kDelays[0];
+    int shown = 0, end = delays[0];
     std::size_t row = 0;
     for (const RgbaImage& frame : decoded.frames) {
-      if (shown >= end) end += kDelays[++row];
+      if (shown >= end) end += delays[++row];
       RgbaImage cut(c.width, c.height);
       for (int y = 0; y < c.height; ++y) std::copy_n(frame.at(0, y), c.width * 4, cut.at(0, y));
       EXPECT_GE(Psnr(source[row], cut, true), c.minimumPsnr) << "frame at " << shown << " ms";
@@ -251,10 +256,10 @@ TEST_P(EncoderRoundTrip, KeepsFramesDelaysLoopAndPixels) {
   EXPECT_EQ(info->format, c.kind == Kind::WebP ? "WebP" : "APNG");
   EXPECT_EQ(std::make_pair(info->width, info->height), std::make_pair(c.width, c.height));
   EXPECT_EQ(info->loops, std::optional<int>(c.loop ? 0 : 1));
-  EXPECT_EQ(info->delaysMs, kDelays);
-  ASSERT_EQ(decoded.frames.size(), kDelays.size());
-  for (std::size_t i = 0; i < kDelays.size(); ++i) {
-    EXPECT_NEAR(decoded.durationsMs[i], kDelays[i], 1) << "frame " << i;
+  EXPECT_EQ(info->delaysMs, delays);
+  ASSERT_EQ(decoded.frames.size(), delays.size());
+  for (std::size_t i = 0; i < delays.size(); ++i) {
+    EXPECT_NEAR(decoded.durationsMs[i], delays[i], 1) << "frame " << i;
     const RgbaImage& want = source[i];
     const RgbaImage& got = decoded.frames[i];
     int alphaWrong = 0, colourWrong = 0;
@@ -278,7 +283,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"Apng", ApngFormat("apng"), Kind::Apng, 48, 32, -1, false, true, 0},
                       Case{"PngOnce", ApngFormat("png"), Kind::Apng, 47, 31, -1, false, false, 0},
                       Case{"Mp4OddSize", Mp4Format(), Kind::Video, 47, 31, -1, false, true, 30.0},
-                      Case{"WebM", WebMFormat(), Kind::Video, 48, 32, -1, false, true, 30.0}),
+                      Case{"WebM", WebMFormat(), Kind::Video, 48, 32, -1, false, true, 30.0},
+                      Case{"Mp4StepFirst", Mp4Format(), Kind::Video, 48, 32, -1, false, true, 30.0, &kStepFirst},
+                      Case{"WebMStepFirst", WebMFormat(), Kind::Video, 47, 31, 60, false, true, 30.0, &kStepFirst}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(FFmpegEncoders, MissingEncoderNamesItAndItsPackageBeforeAnyFrame) {
