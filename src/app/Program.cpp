@@ -195,6 +195,7 @@ BuildInputs Program::buildInputs() const {
   in.transparent = w.options().transparent;
   in.optimize = w.options().optimize;
   in.transparentColour = w.options().transparentColour;
+  if (w.options().best) in.bestGif = BestGifOptions{};
   in.language = w.language();
   return in;
 }
