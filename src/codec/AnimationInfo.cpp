@@ -30,9 +30,9 @@ AnimationInfo ReadWebP(const std::vector<std::uint8_t>& b) {
   if (end > b.size()) Damaged("WebP");  // cut short
   bool animated = false;
   for (std::size_t at = 12; at + 8 <= end;) {
-    const std::uint8_t* id = &b[at];
+    const std::uint8_t* id = b.data() + at;
     const std::size_t size = Le(&b[at + 4], 4);
-    const std::uint8_t* data = &b[at + 8];
+    const std::uint8_t* data = b.data() + at + 8;  // may be the end: read only when size allows
     if (size > end - at - 8) Damaged("WebP");
     if (!std::memcmp(id, "VP8X", 4) && size >= 10) {
       animated = (data[0] & 0x02) != 0;
@@ -67,8 +67,8 @@ AnimationInfo ReadPng(const std::vector<std::uint8_t>& b) {
   bool sawHeader = false, sawEnd = false;
   for (std::size_t at = 8; at + 12 <= b.size() && !sawEnd;) {
     const std::size_t size = Be32(&b[at]);
-    const std::uint8_t* id = &b[at + 4];
-    const std::uint8_t* data = &b[at + 8];
+    const std::uint8_t* id = b.data() + at + 4;
+    const std::uint8_t* data = b.data() + at + 8;
     if (size > b.size() - at - 12) Damaged("PNG");
     if (!std::memcmp(id, "IHDR", 4) && size >= 8) {
       info.width = static_cast<int>(Be32(data));
