@@ -308,7 +308,7 @@ TEST(FFmpegEncoders, MissingEncoderNamesItAndItsPackageBeforeAnyFrame) {
   EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
-TEST(FFmpegEncoders, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
+TEST(FFmpegEncoders, FailedWriteLeavesTheTargetAsItWasAndNoTemporaryFile) {
   QTemporaryDir dir;
   const QDir temporary(temporaryFolder());
   const QStringList before = temporary.entryList({QStringLiteral("export-*")}, QDir::Files);
