@@ -182,9 +182,9 @@ struct BestGifWriter::State {
     bool global = false;
     std::vector<Rgb> palette;   // own table (when not global)
     int transparentIndex = -1;  // entry for transparent pixels (of the table, or appended)
-    // The rectangle's indices: every pixel drawn; unchanged ones transparent; unchanged ones
-    // transparent only where repeating the pixel before would not show the same.
-    std::vector<std::uint8_t> drawn, keyed, runs;
+    // The rectangle's indices, and which of its pixels show what was there before (these may
+    // be written as the transparent index instead).
+    std::vector<std::uint8_t> drawn, unchanged;
     bool mostlyUnchanged = false;
     std::vector<std::uint8_t> data;          // encoded image block from the descriptor on
     bool encoded = false;
@@ -228,34 +228,44 @@ bool BestGifWriter::NeedsAnalysis() const { return s_->options.palette == Palett
 void BestGifWriter::Analyse(const RgbaImage& frame) {
   State& s = *s_;
   const std::size_t n = s.pixels();
+  const int w = s.options.width;
   const bool first = s.analysedPrev.empty();
   if (first) s.analysedPrev.assign(n * 4, 0);
+  // A frame that changes a quarter of the canvas or more is read again and reduced on the
+  // workers; one that changes less is kept while the kept frames stay within the budget.
+  constexpr std::size_t kKeptBudget = std::size_t(256) << 20;
   State::Kept k;
-  const int w = s.options.width;
+  bool recording = !first;
   std::size_t changed = 0;
+  int x0 = w, x1 = -1, y0 = -1, y1 = -1;
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint8_t* p = frame.pixels.data() + i * 4;
-    const bool differs = first || std::memcmp(p, &s.analysedPrev[i * 4], 4) != 0;
-    if (!differs) continue;
-    ++changed;
+    if (!first && std::memcmp(p, &s.analysedPrev[i * 4], 4) == 0) continue;
     if (p[3] == 0)
       s.analysedClear = true;
     else
       s.analysis.Add(p[0], p[1], p[2]);
+    if (!recording) continue;
+    if (++changed * 4 >= n) {
+      recording = false;
+      continue;
+    }
     if (!k.runs.empty() && k.runs.back().first + k.runs.back().second == i)
       ++k.runs.back().second;
     else
       k.runs.emplace_back(static_cast<std::uint32_t>(i), 1u);
     k.rgba.insert(k.rgba.end(), p, p + 4);
-    k.box = unite(k.box, Rect{int(i % w), int(i / w), 1, 1});
+    const int x = int(i % static_cast<std::size_t>(w)), y = int(i / static_cast<std::size_t>(w));
+    x0 = std::min(x0, x), x1 = std::max(x1, x);
+    if (y0 < 0) y0 = y;
+    y1 = y;
   }
   std::memcpy(s.analysedPrev.data(), frame.pixels.data(), n * 4);
-  // A frame that changes a quarter of the canvas or more is read again and reduced on the workers.
-  constexpr std::size_t kKeptBudget = std::size_t(256) << 20;
   const std::size_t bytes = k.rgba.size() + k.runs.size() * sizeof(k.runs[0]);
-  k.kept = !first && changed * 4 < n && s.keptBytes + bytes <= kKeptBudget;
+  k.kept = recording && s.keptBytes + bytes <= kKeptBudget;
   if (k.kept) {
     s.keptBytes += bytes;
+    if (x1 >= 0) k.box = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
   } else {
     k.runs = {};
     k.rgba = {};
@@ -389,21 +399,11 @@ void BestGifWriter::State::cut(Frame& f) {
   }
   if (!options.shrink || key < 0 || static_cast<double>(unchanged) < kUnchangedWorthTrying * static_cast<double>(area))
     return;
-  // Two ways to leave unchanged pixels out: all of them transparent, or each one repeating the
-  // pixel before it where that shows the same, which keeps runs unbroken.
-  f.keyed = f.drawn;
-  f.runs = f.drawn;
-  int last = -1;
+  f.unchanged.resize(area);
   for (int y = 0; y < r.height; ++y)
-    for (int x = 0; x < r.width; ++x) {
-      const std::size_t c = static_cast<std::size_t>(r.top + y) * w + r.left + x;
-      const std::size_t o = static_cast<std::size_t>(y) * r.width + x;
-      if (unchangedAt(c)) {
-        f.keyed[o] = static_cast<std::uint8_t>(key);
-        if (last != f.drawn[o]) f.runs[o] = static_cast<std::uint8_t>(key);
-      }
-      last = f.runs[o];
-    }
+    for (int x = 0; x < r.width; ++x)
+      f.unchanged[static_cast<std::size_t>(y) * r.width + x] =
+          unchangedAt(static_cast<std::size_t>(r.top + y) * w + r.left + x);
   f.transparentIndex = key;
   f.mostlyUnchanged = 2 * unchanged > area;
 }
@@ -586,28 +586,26 @@ void BestGifWriter::EncodeFrame(int index) {
   const int bits = tableBits(std::max<std::size_t>(2, table.size()));
   // The code size need only cover the indices the frame uses: the common colours come first
   // in every table, so a frame of few colours gets shorter codes.
-  const auto encode = [&](const std::vector<std::uint8_t>& px, int& codeSize) {
-    const int highest = px.empty() ? 0 : *std::max_element(px.begin(), px.end());
-    codeSize = std::max(2, tableBits(static_cast<std::size_t>(highest) + 1));
-    std::vector<std::uint8_t> out;
-    LzwEncode(px.data(), px.size(), codeSize, 1 << codeSize, out);
-    return out;
-  };
-  // Where most of the rectangle is unchanged, drawing it all never wins: that one is not tried.
-  const bool drawnWorthTrying = f.keyed.empty() || !f.mostlyUnchanged;
   int codeSize = 0;
   std::vector<std::uint8_t> best;
   bool keyed = false;
-  if (drawnWorthTrying) best = encode(f.drawn, codeSize);
-  for (const std::vector<std::uint8_t>* variant : {&f.keyed, &f.runs}) {
-    if (variant->empty()) continue;
-    int size = 0;
-    std::vector<std::uint8_t> other = encode(*variant, size);
-    if (best.empty() || other.size() < best.size()) {
-      best = std::move(other);
+  const auto consider = [&](const std::vector<std::uint8_t>& px, bool usesKey) {
+    const int size = std::max(2, tableBits(static_cast<std::size_t>(*std::max_element(px.begin(), px.end())) + 1));
+    std::vector<std::uint8_t> out;
+    LzwEncode(px.data(), px.size(), size, 1 << size, out);
+    if (best.empty() || out.size() < best.size()) {
+      best = std::move(out);
       codeSize = size;
-      keyed = true;
+      keyed = usesKey;
     }
+  };
+  // Where most of the rectangle is unchanged, drawing it all never wins: that one is not tried.
+  if (f.unchanged.empty() || !f.mostlyUnchanged) consider(f.drawn, false);
+  if (!f.unchanged.empty()) {
+    std::vector<std::uint8_t> withKey = f.drawn;
+    for (std::size_t i = 0; i < withKey.size(); ++i)
+      if (f.unchanged[i]) withKey[i] = static_cast<std::uint8_t>(f.transparentIndex);
+    consider(withKey, true);
   }
   const bool anyClear = f.transparentIndex >= 0 &&
                         (keyed || std::find(f.drawn.begin(), f.drawn.end(), f.transparentIndex) != f.drawn.end());
@@ -639,8 +637,7 @@ void BestGifWriter::EncodeFrame(int index) {
   d.insert(d.end(), best.begin(), best.end());
   d.push_back(0);
   f.drawn = {};
-  f.keyed = {};
-  f.runs = {};
+  f.unchanged = {};
   f.encoded = true;
 }
 
