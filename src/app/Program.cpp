@@ -29,11 +29,13 @@ class Program::VideoSink : public FrameListSink {
 public:
   explicit VideoSink(FrameListEditor& editor) : editor_(editor) {}
   void replaceFrames(const QString& folder, const QList<VideoFrameRow>& rows, int count) override {
-    editor_.ClearGrid();
-    editor_.model().setRowCount(static_cast<int>(rows.size()));
-    editor_.setFolderText(folder);
-    for (int r = 0; r < rows.size(); ++r) editor_.model().setRow(r, {rows[r].file, rows[r].delay, rows[r].disposal});
-    editor_.setCountText(QString::number(count));
+    replaceFrameList({folder, rows, count});
+  }
+  void replaceFrameList(const VideoFrameList& list) override {
+    QList<FrameRow> rows;
+    for (const VideoFrameRow& r : list.rows) rows.append({r.file, r.delay, r.disposal});
+    auto size = [](int n) { return n > 0 ? QString::number(n) : QString(); };
+    editor_.replaceFrames(list.folder, rows, size(list.width), size(list.height), list.count);
   }
 
 private:

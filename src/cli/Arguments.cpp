@@ -51,6 +51,11 @@ QString parseArgs(const QStringList& in, Args& a) {
       a.width = int(w);
       a.height = int(h);
     } else if (arg == QLatin1String("--max")) err = value(a.max);
+    else if (arg == QLatin1String("--region")) err = value(a.region);
+    else if (arg == QLatin1String("--fps")) err = value(a.fps);
+    else if (arg == QLatin1String("--seconds")) err = value(a.seconds);
+    else if (arg == QLatin1String("--format")) err = value(a.format);
+    else if (arg == QLatin1String("--cursor")) a.cursor = true;
     else if (arg == QLatin1String("--no-loop")) a.loop = false;
     else if (arg == QLatin1String("--no-optimize")) a.optimize = false;
     else if (arg == QLatin1String("--json")) a.json = true;
@@ -83,6 +88,9 @@ QString parseArgs(const QStringList& in, Args& a) {
 QString foreignOption(const Args& a, const QString& command) {
   if (a.raw && command != QLatin1String("split")) return QStringLiteral("--raw belongs to split");
   if (a.json && command != QLatin1String("info")) return QStringLiteral("--json belongs to info");
+  const bool recordOption = !a.region.isEmpty() || !a.fps.isEmpty() || !a.seconds.isEmpty() || !a.format.isEmpty() || a.cursor;
+  if (recordOption && command != QLatin1String("record"))
+    return QStringLiteral("--region, --fps, --seconds, --format and --cursor belong to record");
   return {};
 }
 

@@ -17,6 +17,9 @@ struct Args {
   bool loop = true, optimize = true, json = false, raw = false, delaySet = false, disposalSet = false;
   int threads = 0;  // 0: one per core
   int width = 0, height = 0;  // --size
+  // record
+  QString region, fps, seconds, format;
+  bool cursor = false;
 };
 
 // Parses the options after the command word; an error text when they are not right.
