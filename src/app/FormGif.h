@@ -93,6 +93,9 @@ public:
   QLabel *StatusPanel0, *StatusPanel1;
   QMenu *File1, *Options1;
   QAction *Vorlagespeichern1, *Opentemplate1, *Settings1, *AVI1, *Quit2, *Updates1, *Hilfe1, *About1;
+  // The screen recorder: File menu entry and tool button.
+  QAction* RecordScreen1;
+  QToolButton* SpeedButtonRecord;
 
 public slots:
   void FormShow();
@@ -115,6 +118,7 @@ public slots:
   void Hilfe1Click();
   void About1Click();
   void AVI1Click();
+  void RecordScreen1Click();
 
 protected:
   void showEvent(QShowEvent* event) override;
