@@ -416,8 +416,7 @@ void ScreenRecorder::resume() {
 }
 
 std::int64_t ScreenRecorder::elapsedMs() const {
-  auto& self = const_cast<ScreenRecorder&>(*this);
-  std::lock_guard lock(self.mutex_);
+  std::lock_guard lock(mutex_);
   if (!begun_) return 0;
   const std::int64_t now = nowUs();
   const std::int64_t end = ended_ ? endUs_ : now - pausedUs_ - (paused_ ? now - pauseBegan_ : 0);

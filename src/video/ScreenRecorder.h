@@ -121,7 +121,7 @@ private:
   std::unique_ptr<Device> device_;
   std::thread thread_;
   std::vector<std::thread> writers_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable wake_, space_;
   std::deque<std::unique_ptr<Job>> queue_;
   std::size_t queueBytes_ = 0, queueLimit_ = 0;
