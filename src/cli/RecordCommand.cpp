@@ -55,14 +55,7 @@ int runRecord(const QStringList& argv) {
     return usageError(
         QStringLiteral("record needs --region WIDTHxHEIGHT+X+Y, for example 640x480+0+0, not \"%1\"").arg(a.region));
   settings.region = *region;
-  if (!a.fps.isEmpty()) {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}$"));
-    const int fps = digits.match(a.fps).hasMatch() ? a.fps.toInt() : 0;
-    if (fps < kMinRecordFps || fps > kMaxRecordFps)
-      return usageError(QStringLiteral("--fps needs a number of frames per second from %1 to %2, not \"%3\"")
-                            .arg(kMinRecordFps).arg(kMaxRecordFps).arg(a.fps));
-    settings.fps = fps;
-  }
+  if (a.fps) settings.fps = a.fps;  // 1..60, checked by the parser
   double seconds = 0;  // 0: until Ctrl+C
   if (!a.seconds.isEmpty()) {
     static const QRegularExpression number(QStringLiteral("^[0-9]{1,6}(\\.[0-9]{1,3})?$"));

@@ -126,7 +126,8 @@ TEST_F(CliRecordTest, RefusesWhatCannotBeRecorded) {
       {{"record", "--region", "10x10+0+0", "--fps", "61", "-o", out}, 64, "--fps needs"},
       {{"record", "--region", "10x10+0+0", "--seconds", "-1", "-o", out}, 64, "--seconds needs"},
       {{"record", "--region", "10x10+0+0", "--format", "gif", "-o", out}, 64, "--format needs png or bmp"},
-      {{"extract", "v.avi", "--fps", "5", "-o", out}, 64, "belong to record"},
+      {{"extract", "v.avi", "--seconds", "5", "-o", out}, 64, "belong to record"},
+      {{"info", "x.gif", "--fps", "5"}, 64, "--fps belongs to build and record"},
       {{"record", "--region", "100x100+600+0", "--seconds", "1", "-o", out}, 1, "reaches beyond the screen (640x480)"},
       {{"record", "--region", "10x10+0+0", "--seconds", "1", "-o", out}, 1, "DISPLAY is not set", QStringLiteral("")},
   };
