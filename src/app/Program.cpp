@@ -27,7 +27,8 @@
 
 namespace framora {
 
-// The video window's "Copy to animator" writes the frame list through the main window's editor.
+// The video window's "Copy to animator" and the recorder's Stop write the frame list through the main
+// window's editor, each in one replacement.
 class Program::VideoSink : public FrameListSink {
 public:
   explicit VideoSink(FrameListEditor& editor) : editor_(editor) {}

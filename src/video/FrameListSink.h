@@ -1,5 +1,6 @@
 #pragma once
-// How the video window hands its frames to the frame list without knowing the main window.
+// How the video window and the screen recorder hand their frames to the frame list without
+// knowing the main window.
 #include <QList>
 #include <QString>
 #include <QStringList>

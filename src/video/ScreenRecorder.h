@@ -122,7 +122,7 @@ private:
   std::thread thread_;
   std::vector<std::thread> writers_;
   mutable std::mutex mutex_;
-  std::condition_variable wake_, space_;
+  std::condition_variable wake_;
   std::deque<std::unique_ptr<Job>> queue_;
   std::size_t queueBytes_ = 0, queueLimit_ = 0;
   bool writersDone_ = false;
