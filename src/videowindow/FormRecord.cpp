@@ -153,6 +153,7 @@ void FormRecord::render(RecordingSession::State state) {
   ButtonStop->setEnabled(!idle);
   for (QWidget* w : std::initializer_list<QWidget*>{EditSize, SpinFps, CheckCursor}) w->setEnabled(idle);
   if (idle) showTime(0, 0);
+  if (!areaSize_.isEmpty()) setArea(area());  // the bar grows with longer texts
   update();
 }
 
