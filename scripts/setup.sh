@@ -18,7 +18,7 @@ fi
 # The benchmarks also need the photographs ../shared/bench/make_inputs.sh pans over, a command
 # timer, a profiler, and gifski (the npm package, installed into ~/.local/bin).
 if [ "${1:-}" = "--bench" ]; then
-  PACKAGES+=(plasma-workspace-wallpapers hyperfine linux-perf nodejs)
+  PACKAGES+=(plasma-workspace-wallpapers hyperfine linux-perf nodejs time)
 fi
 
 missing=()
