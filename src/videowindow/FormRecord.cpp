@@ -253,10 +253,10 @@ void FormRecord::mouseMoveEvent(QMouseEvent* e) {
   const QPoint d = e->globalPosition().toPoint() - dragStart_;
   QRect a = dragArea_;
   if (!dragEdges_) a.translate(d);
-  if (dragEdges_ & Qt::LeftEdge) a.setLeft(std::min(a.left() + d.x(), a.right() - kMinArea));
-  if (dragEdges_ & Qt::RightEdge) a.setRight(std::max(a.right() + d.x(), a.left() + kMinArea));
-  if (dragEdges_ & Qt::TopEdge) a.setTop(std::min(a.top() + d.y(), a.bottom() - kMinArea));
-  if (dragEdges_ & Qt::BottomEdge) a.setBottom(std::max(a.bottom() + d.y(), a.top() + kMinArea));
+  if (dragEdges_ & Qt::LeftEdge) a.setLeft(std::min(a.left() + d.x(), a.right() - kMinArea + 1));
+  if (dragEdges_ & Qt::RightEdge) a.setRight(std::max(a.right() + d.x(), a.left() + kMinArea - 1));
+  if (dragEdges_ & Qt::TopEdge) a.setTop(std::min(a.top() + d.y(), a.bottom() - kMinArea + 1));
+  if (dragEdges_ & Qt::BottomEdge) a.setBottom(std::max(a.bottom() + d.y(), a.top() + kMinArea - 1));
   setArea(a);
 }
 
