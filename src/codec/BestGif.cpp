@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace framora {
 
@@ -25,6 +26,9 @@ Shown shownOf(const std::uint8_t* rgba) {
 // under the global one, and the global one is not already this close (mean squared distance per pixel).
 constexpr double kOwnTableGain = 0.6;
 constexpr double kGlobalGoodEnough = 0.5;
+// ... and a frame whose error under the global table is within this factor of the clip's keeps it.
+constexpr double kJump = 2.0;
+constexpr int kRounds = 3;  // k-means rounds
 // Dithering: share of the error passed on, in sixteenths; a pixel within this squared distance
 // of its nearest entry takes it undithered and passes nothing on.
 constexpr int kErrorShare = 14;
@@ -65,12 +69,10 @@ int tableBits(std::size_t entries) {
   return bits;
 }
 
-// Serpentine Floyd–Steinberg onto palette[first..], with damped error and no dithering where
+// Serpentine Floyd–Steinberg onto the entries (palette[first..], searched by the finder), with damped error and no dithering where
 // the source is already close to an entry. Transparent pixels get `transparentIndex`.
-void ditherStable(const RgbaImage& src, const std::vector<Rgb>& palette, int first, int transparentIndex,
-                  std::uint8_t* out) {
-  const std::vector<Rgb> entries(palette.begin() + first, palette.end());
-  NearestColorFinder finder(entries);
+void ditherStable(const RgbaImage& src, const std::vector<Rgb>& entries, NearestColorFinder& finder, int first,
+                  int transparentIndex, std::uint8_t* out) {
   const int w = src.width, h = src.height;
   std::vector<int> errA(static_cast<std::size_t>(w + 2) * 3, 0), errB(errA.size(), 0);
   for (int y = 0; y < h; ++y) {
@@ -78,6 +80,9 @@ void ditherStable(const RgbaImage& src, const std::vector<Rgb>& palette, int fir
     std::vector<int>& cur = (y & 1) ? errB : errA;  // error arriving in this row (sixteenths)
     std::vector<int>& next = (y & 1) ? errA : errB;
     std::fill(next.begin(), next.end(), 0);
+    std::uint32_t lastColour = 0xFFFFFFFFu;
+    bool lastClose = false;
+    std::uint8_t lastIndex = 0;
     for (int i = 0; i < w; ++i) {
       const int x = ltr ? i : w - 1 - i;
       const std::uint8_t* p = src.at(x, y);
@@ -87,11 +92,19 @@ void ditherStable(const RgbaImage& src, const std::vector<Rgb>& palette, int fir
         *o = static_cast<std::uint8_t>(transparentIndex);
         continue;
       }
+      const std::uint32_t colour = (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+      if (colour == lastColour && lastClose) {  // a run of one colour close to an entry: flat stays flat
+        *o = lastIndex;
+        continue;
+      }
       const int plain = finder.Find(p[0], p[1], p[2]);
       const Rgb& q = entries[static_cast<std::size_t>(plain)];
       const int d0 = p[0] - q.r, d1 = p[1] - q.g, d2 = p[2] - q.b;
-      if (d0 * d0 + d1 * d1 + d2 * d2 <= kCloseEnough) {
-        *o = static_cast<std::uint8_t>(plain + first);
+      lastColour = colour;
+      lastClose = d0 * d0 + d1 * d1 + d2 * d2 <= kCloseEnough;
+      if (lastClose) {
+        lastIndex = static_cast<std::uint8_t>(plain + first);
+        *o = lastIndex;
         continue;
       }
       int v[3];
@@ -119,9 +132,27 @@ struct BestGifWriter::State {
   bool reserveSlot = true;      // entry 0 of every best table is transparent
   ColorHistogram analysis;
   std::vector<Shown> analysedPrev;
+  bool analysedClear = false;  // some frame has transparent pixels
   bool analysed = false;
   std::vector<Rgb> global;      // entry 0 reserved when reserveSlot
+  std::vector<Rgb> globalEntries;  // the colours of the global table (without the reserved entry)
   int globalTransparent = -1;
+  double baselineError = 0;     // the clip's error per pixel under the global table
+
+  // Searches in the global table keep what they learn from frame to frame; one per thread at a time.
+  mutable std::mutex findersMutex;
+  mutable std::vector<std::unique_ptr<NearestColorFinder>> finders;
+  std::unique_ptr<NearestColorFinder> takeGlobalFinder() const {
+    std::lock_guard lock(findersMutex);
+    if (finders.empty()) return std::make_unique<NearestColorFinder>(globalEntries);
+    std::unique_ptr<NearestColorFinder> f = std::move(finders.back());
+    finders.pop_back();
+    return f;
+  }
+  void giveBackGlobalFinder(std::unique_ptr<NearestColorFinder> f) const {
+    std::lock_guard lock(findersMutex);
+    finders.push_back(std::move(f));
+  }
 
   struct Frame {
     Rect rect;
@@ -133,6 +164,7 @@ struct BestGifWriter::State {
     // The rectangle's indices: every pixel drawn; unchanged ones transparent; unchanged ones
     // transparent only where repeating the pixel before would not show the same.
     std::vector<std::uint8_t> drawn, keyed, runs;
+    bool mostlyUnchanged = false;
     std::vector<std::uint8_t> data;          // encoded image block from the descriptor on
     bool encoded = false;
   };
@@ -146,7 +178,7 @@ struct BestGifWriter::State {
   std::vector<Shown> before;              // what is shown before it is drawn
   int nextDelayMs = 0;
 
-  std::vector<Shown> prevSource;          // the previous frame's source, for keeping indices
+  std::vector<std::uint8_t> prevSource;   // the previous frame's source, for keeping indices
   std::vector<std::uint8_t> prevIndices;
   bool prevGlobal = false;
 
@@ -178,6 +210,7 @@ void BestGifWriter::Analyse(const RgbaImage& frame) {
     const std::uint8_t* p = frame.pixels.data() + i * 4;
     const Shown v = shownOf(p);
     if (v != kClear && (first || v != s.analysedPrev[i])) s.analysis.Add(p[0], p[1], p[2]);
+    s.analysedClear |= v == kClear;
     s.analysedPrev[i] = v;
   }
 }
@@ -186,12 +219,15 @@ void BestGifWriter::EndAnalysis() {
   State& s = *s_;
   s.analysedPrev = {};
   s.analysed = true;
-  // 256 colours and nothing to keep transparent: the table needs no reserved entry.
+  // A clip of exactly 256 colours and nothing transparent keeps them all; its changed
+  // rectangles are then drawn whole.
   const bool exact256 = s.analysis.ExactColors(256).size() == 256;
-  s.reserveSlot = !(exact256 && !s.options.shrink);
-  std::vector<Rgb> colours = BuildPalette(s.analysis, s.reserveSlot ? 255 : 256);
+  s.reserveSlot = !(exact256 && !s.analysedClear);
+  std::vector<Rgb> colours = BuildPalette(s.analysis, s.reserveSlot ? 255 : 256, kRounds);
+  s.baselineError = PaletteError(s.analysis, colours) / std::max<double>(1.0, static_cast<double>(s.analysis.Pixels()));
   s.analysis = ColorHistogram();
   if (colours.empty()) return;
+  s.globalEntries = colours;
   if (s.reserveSlot) {
     s.global.push_back(Rgb{});
     s.globalTransparent = 0;
@@ -225,42 +261,57 @@ ReducedFrame BestGifWriter::Reduce(const RgbaImage& frame) const {
     return out;
   }
 
-  ColorHistogram histogram;
-  bool anyClear = false;
-  for (std::size_t i = 0; i < s.pixels(); ++i) {
-    const std::uint8_t* p = frame.pixels.data() + i * 4;
-    if (p[3] == 0)
-      anyClear = true;
-    else
-      histogram.Add(p[0], p[1], p[2]);
-  }
   const int first = s.reserveSlot ? 1 : 0;
-  const double pixels = std::max<double>(1.0, static_cast<double>(histogram.Pixels()));
-  bool useGlobal = !s.global.empty() && (!anyClear || s.globalTransparent >= 0);
-  if (useGlobal) {
-    const std::vector<Rgb> entries(s.global.begin() + first, s.global.end());
-    const double globalError = PaletteError(histogram, entries) / pixels;
-    if (globalError > kGlobalGoodEnough) {
-      std::vector<Rgb> own = BuildPalette(histogram, 255);
-      if (PaletteError(histogram, own) / pixels < kOwnTableGain * globalError) {
-        useGlobal = false;
-        out.palette.push_back(Rgb{});
-        out.palette.insert(out.palette.end(), own.begin(), own.end());
+  // Whether the global table serves is judged on a quarter of the pixels; a table of its own
+  // is built from all of them.
+  const auto gather = [&](int step, bool& anyClear) {
+    ColorHistogram histogram;
+    anyClear = false;
+    for (int y = 0; y < frame.height; y += step)
+      for (int x = 0; x < frame.width; x += step) {
+        const std::uint8_t* p = frame.at(x, y);
+        if (p[3] == 0)
+          anyClear = true;
+        else
+          histogram.Add(p[0], p[1], p[2]);
       }
+    return histogram;
+  };
+  const auto ownTable = [&](const ColorHistogram& histogram) {
+    out.palette.assign(1, Rgb{});
+    const std::vector<Rgb> own = BuildPalette(histogram, 255, kRounds);
+    out.palette.insert(out.palette.end(), own.begin(), own.end());
+  };
+  bool anyClear = false;
+  bool useGlobal = !s.global.empty();
+  if (useGlobal) {
+    const ColorHistogram sample = gather(2, anyClear);
+    const double pixels = std::max<double>(1.0, static_cast<double>(sample.Pixels()));
+    const double globalError = PaletteError(sample, s.globalEntries) / pixels;
+    // A frame the table serves about as well as the clip as a whole keeps it.
+    if (globalError > std::max(kGlobalGoodEnough, kJump * s.baselineError)) {
+      const ColorHistogram all = gather(1, anyClear);
+      const double allPixels = std::max<double>(1.0, static_cast<double>(all.Pixels()));
+      ownTable(all);
+      const std::vector<Rgb> own(out.palette.begin() + 1, out.palette.end());
+      useGlobal = PaletteError(all, own) / allPixels >= kOwnTableGain * globalError;
+      if (useGlobal) out.palette.clear();
     }
   } else {
-    std::vector<Rgb> own = BuildPalette(histogram, 255);
-    out.palette.push_back(Rgb{});
-    out.palette.insert(out.palette.end(), own.begin(), own.end());
+    ownTable(gather(1, anyClear));
   }
   out.global = useGlobal;
   if (useGlobal) {
     out.transparentIndex = s.globalTransparent;
-    ditherStable(frame, s.global, first, std::max(0, s.globalTransparent), out.indices.data());
+    std::unique_ptr<NearestColorFinder> finder = s.takeGlobalFinder();
+    ditherStable(frame, s.globalEntries, *finder, first, std::max(0, s.globalTransparent), out.indices.data());
+    s.giveBackGlobalFinder(std::move(finder));
   } else {
     out.transparentIndex = 0;
     if (out.palette.size() == 1) out.palette.push_back(Rgb{});  // a wholly transparent frame
-    ditherStable(frame, out.palette, 1, 0, out.indices.data());
+    const std::vector<Rgb> entries(out.palette.begin() + 1, out.palette.end());
+    NearestColorFinder finder(entries);
+    ditherStable(frame, entries, finder, 1, 0, out.indices.data());
   }
   return out;
 }
@@ -308,6 +359,7 @@ void BestGifWriter::State::cut(Frame& f, const std::vector<std::uint8_t>& indice
       last = f.runs[o];
     }
   f.transparentIndex = key;
+  f.mostlyUnchanged = 2 * unchanged > area;
 }
 
 // The pending frame gets its disposal from what the following frame must show (nullptr: none
@@ -349,12 +401,13 @@ void BestGifWriter::Add(const RgbaImage& frame, ReducedFrame reduced, int delayM
   State& s = *s_;
   const std::size_t n = s.pixels();
   const int w = s.options.width, h = s.options.height;
-  std::vector<Shown> source(n);
-  for (std::size_t i = 0; i < n; ++i) source[i] = shownOf(frame.pixels.data() + i * 4);
   // On the same table, a pixel whose source did not change keeps its index: no crawling noise.
-  if (reduced.global && s.prevGlobal && s.prevSource.size() == n)
+  if (reduced.global && s.prevGlobal && s.prevSource.size() == frame.pixels.size()) {
+    const std::uint8_t* a = frame.pixels.data();
+    const std::uint8_t* b = s.prevSource.data();
     for (std::size_t i = 0; i < n; ++i)
-      if (source[i] == s.prevSource[i]) reduced.indices[i] = s.prevIndices[i];
+      if (std::memcmp(a + 4 * i, b + 4 * i, 4) == 0) reduced.indices[i] = s.prevIndices[i];
+  }
 
   const std::vector<Rgb>& table = reduced.global ? s.global : reduced.palette;
   std::vector<Shown> target(n);
@@ -362,7 +415,7 @@ void BestGifWriter::Add(const RgbaImage& frame, ReducedFrame reduced, int delayM
     const int idx = reduced.indices[i];
     target[i] = idx == reduced.transparentIndex ? kClear : shownOf(table[static_cast<std::size_t>(idx)]);
   }
-  s.prevSource = std::move(source);
+  s.prevSource = frame.pixels;
   s.prevIndices = reduced.indices;
   s.prevGlobal = reduced.global;
 
@@ -419,14 +472,17 @@ void BestGifWriter::EncodeFrame(int index) {
     LzwEncode(px.data(), px.size(), codeSize, 1 << codeSize, out);
     return out;
   };
+  // Where most of the rectangle is unchanged, drawing it all never wins: that one is not tried.
+  const bool drawnWorthTrying = f.keyed.empty() || !f.mostlyUnchanged;
   int codeSize = 0;
-  std::vector<std::uint8_t> best = encode(f.drawn, codeSize);
+  std::vector<std::uint8_t> best;
   bool keyed = false;
+  if (drawnWorthTrying) best = encode(f.drawn, codeSize);
   for (const std::vector<std::uint8_t>* variant : {&f.keyed, &f.runs}) {
     if (variant->empty()) continue;
     int size = 0;
     std::vector<std::uint8_t> other = encode(*variant, size);
-    if (other.size() < best.size()) {
+    if (best.empty() || other.size() < best.size()) {
       best = std::move(other);
       codeSize = size;
       keyed = true;
