@@ -3,10 +3,12 @@
 #include "video/LibavPtr.h"
 
 extern "C" {
-#include <libavdevice/avdevice.h>
+#include <libavdevice/version.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/time.h>
 }
+
+#include <dlfcn.h>
 
 #include <png.h>
 
@@ -106,9 +108,22 @@ QString avError(int code) {
   return QString::fromLocal8Bit(text);
 }
 
+// libavdevice is loaded only when a recording starts: linked, it brings libavfilter, SDL, GL,
+// PulseAudio and a hundred more libraries into every framora-cli command's start.
+bool registerDevices() {
+  static const bool loaded = [] {
+    const QByteArray soname = "libavdevice.so." + QByteArray::number(LIBAVDEVICE_VERSION_MAJOR);
+    void* lib = dlopen(soname.constData(), RTLD_NOW | RTLD_GLOBAL);
+    auto registerAll = lib ? reinterpret_cast<void (*)()>(dlsym(lib, "avdevice_register_all")) : nullptr;
+    if (registerAll) registerAll();
+    return registerAll != nullptr;
+  }();
+  return loaded;
+}
+
 // The device for `url` with its options; the error code when it does not open.
 int openGrabber(const QString& url, const QString& size, const RecordSettings& s, av::InputPtr& out) {
-  avdevice_register_all();
+  if (!registerDevices()) return AVERROR_DEMUXER_NOT_FOUND;
   const AVInputFormat* x11grab = av_find_input_format("x11grab");
   if (!x11grab) return AVERROR_DEMUXER_NOT_FOUND;
   AVDictionary* options = nullptr;
@@ -230,7 +245,10 @@ QString ScreenRecorder::start(const RecordSettings& settings) {
   auto device = std::make_unique<Device>();
   const QString url = QStringLiteral("%1+%2,%3").arg(settings_.display).arg(r.x()).arg(r.y());
   if (const int rc = openGrabber(url, QStringLiteral("%1x%2").arg(r.width()).arg(r.height()), settings_, device->input);
-      rc < 0) {
+      rc == AVERROR_DEMUXER_NOT_FOUND) {
+    return QStringLiteral("FFmpeg's x11grab device is not available: install libavdevice%1 (Debian's FFmpeg has it).")
+        .arg(LIBAVDEVICE_VERSION_MAJOR);
+  } else if (rc < 0) {
     // Most often the area reaches beyond the screen: open the whole screen to say so.
     av::InputPtr whole;
     if (openGrabber(settings_.display, {}, settings_, whole) == 0 && whole->nb_streams > 0) {
