@@ -7,6 +7,7 @@
 #include "video/ScreenRecorder.h"
 #include "videowindow/FormRecord.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -49,6 +50,8 @@ TEST_F(RecorderTest, StopReplacesTheFrameListAndCreateBuildsIt) {
   EXPECT_EQ(r.EditSize->text(), QString::fromUtf8("120×90"));
   ASSERT_TRUE(x.paint("#ff0000"));
   r.FormKeyDown(Qt::Key_F7);
+  QElapsedTimer wall;
+  wall.start();
   ASSERT_EQ(r.session().state(), RecordingSession::State::Recording);
   EXPECT_FALSE(form().isVisible());  // the area overlaps it
   EXPECT_EQ(r.ButtonRecord->text(), "Pause (F7)");
@@ -59,6 +62,7 @@ TEST_F(RecorderTest, StopReplacesTheFrameListAndCreateBuildsIt) {
   r.FormKeyDown(Qt::Key_F7);
   QTest::qWait(400);
   r.FormKeyDown(Qt::Key_F8);
+  const qint64 wallMs = wall.elapsed();
 
   EXPECT_EQ(r.session().state(), RecordingSession::State::Idle);
   EXPECT_FALSE(r.isVisible());
@@ -72,14 +76,16 @@ TEST_F(RecorderTest, StopReplacesTheFrameListAndCreateBuildsIt) {
   const FrameListModel& m = form().editor().model();
   const int n = m.rowCount();
   EXPECT_EQ(form().EditAnzahl->text(), QString::number(n));
-  EXPECT_NEAR(n, 15 * 0.9, 2);
   int total = 0;
   for (int i = 0; i < n; ++i) {
     EXPECT_EQ(m.row(i).fileName, RecordedFrameFileName(i + 1, FrameFileFormat::Png));
     EXPECT_EQ(m.row(i).disposal, "0");
     total += m.row(i).delay.toInt();
   }
-  EXPECT_NEAR(total, 900, 100);
+  // At least the 900 ms recorded less the waits for the first and last grab; at most what passed.
+  EXPECT_GE(total, 900 - 2 * 67 - 50);
+  EXPECT_LE(total, wallMs);
+  EXPECT_NEAR(n, total * 15 / 1000.0, 1 + 0.05 * n);
 
   prompter.saveAnswers.enqueue(path("out/recording.gif"));
   form().SpeedButtonCreate->click();

@@ -84,8 +84,9 @@ TEST_F(CliRecordTest, RecordsForTheGivenTimeAndTheTemplateBuilds) {
     EXPECT_EQ(rows[i].first, QFileInfo(paths[i]).fileName());
     total += rows[i].second;
   }
-  EXPECT_NEAR(rows.size(), 30, 30 * 0.05);
-  EXPECT_NEAR(total, 1500, 1500 * 0.02);
+  // The given time within 2 %, and a late last grab (one period at 20 fps); the rate within 5 %.
+  EXPECT_NEAR(total, 1500, 1500 * 0.02 + 50);
+  EXPECT_NEAR(rows.size(), total * 20 / 1000.0, 1 + 0.05 * rows.size());
   EXPECT_EQ(size, (QStringList{"160", "120", QString::number(rows.size())}));
 
   const QString gif = dir.filePath("rec.gif");

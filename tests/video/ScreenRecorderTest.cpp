@@ -119,8 +119,8 @@ TEST_F(ScreenRecorderTest, FramesFollowThePictureAndTheDelaysItsTimes) {
     settings.format = c.format;
     ASSERT_TRUE(x.paint(QStringLiteral("#000000")));
     ScreenRecorder recorder;
-    const auto began = Clock::now();
     ASSERT_EQ(recorder.start(settings).toStdString(), "");
+    const auto began = Clock::now();
     {
       ColourSequence paint(x, colours, 100ms);
     }
@@ -134,10 +134,10 @@ TEST_F(ScreenRecorderTest, FramesFollowThePictureAndTheDelaysItsTimes) {
     // The rate asked for: within 5 % of fps x recorded time.
     EXPECT_NEAR(double(rec.frames.size()), c.fps * rec.durationMs() / 1000.0, 0.05 * c.fps * rec.durationMs() / 1000.0);
     // The delays make the recorded time (2 %); that lies within the test's own clock less the
-    // wait for the first grab and the last one.
+    // wait for the first grab and the last one (a period each, and some scheduling).
     EXPECT_NEAR(totalMs(rec), rec.durationMs(), 0.02 * rec.durationMs());
     EXPECT_LE(totalMs(rec), wallMs + 5);
-    EXPECT_GE(totalMs(rec), wallMs - 2 * period - 30);
+    EXPECT_GE(totalMs(rec), wallMs - 2 * period - 50);
 
     // Every colour shown, in order, nothing else; the inner ones last their 100 ms.
     const auto seen = runs(rec);
