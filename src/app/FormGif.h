@@ -14,6 +14,7 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QFrame;
 class QLineEdit;
 class QMenu;
@@ -84,6 +85,8 @@ public:
   QPushButton *SpeedButtonCreate, *SpeedButtonLoad, *SpeedButtonBrowser;
   QCheckBox *CheckBoxLoop, *CheckBoxTrans, *CheckBoxOpt;
   ClickLabel *LabelLoop, *LabelTrans, *LabelOptimize;
+  QLabel* LabelEncoder;
+  QComboBox* ComboBoxEncoder;  // Classic / Best
   QLabel* PanelInfo;
   QToolButton* ButtonPick;
   QLabel* LabelPreview;

@@ -188,6 +188,7 @@ void Program::CreateAnimatedGif() {
   in.transparent = w.options().transparent;
   in.optimize = w.options().optimize;
   in.transparentColour = w.options().transparentColour;
+  if (w.options().best) in.bestGif = BestGifOptions{};
   in.language = w.language();
   const QString startFolder = w.settings().DefaultFolder;
   const BuildResult r = builder_.CreateAnimatedGif(in, [&](const QString& proposed) {

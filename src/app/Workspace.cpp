@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 #include <filesystem>
 #include <system_error>
@@ -48,6 +49,15 @@ void Workspace::setTransparentColour(Rgb colour) {
   setOptions(o);
 }
 
+void Workspace::setBest(bool on) {
+  GifOptions o = options_;
+  o.best = on;
+  setOptions(o);
+  if (!windowSettingsFile_.isEmpty())
+    QSettings(windowSettingsFile_, QSettings::IniFormat).setValue(QStringLiteral("build/encoder"),
+                                                                  on ? QStringLiteral("best") : QStringLiteral("classic"));
+}
+
 void Workspace::openImages() { editor_.OpenImages(prompter_, state_.DefaultFolder, state_.DefaultDelay); }
 void Workspace::addFiles() { editor_.addFiles(prompter_, state_.DefaultFolder, state_.DefaultDelay); }
 void Workspace::removeSelected() { editor_.removeSelected(prompter_); }
@@ -84,6 +94,13 @@ bool Workspace::start(const QString& systemLanguageName) {
     }
   }
   state_.SettingsFile = folder + QStringLiteral("framora.ini");
+  windowSettingsFile_ = folder + QStringLiteral("framora-window.ini");
+  {
+    GifOptions o = options_;
+    o.best = QSettings(windowSettingsFile_, QSettings::IniFormat).value(QStringLiteral("build/encoder")).toString() ==
+             QLatin1String("best");
+    setOptions(o);
+  }
   if (SystemNameMeansGerman(systemLanguageName)) state_.LangEnglish = 0;
   try {
     LoadSettings(state_, settingsFile_, temporaryFolder());

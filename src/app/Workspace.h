@@ -21,6 +21,7 @@ struct GifOptions {
   bool transparent = false;
   bool optimize = true;
   Rgb transparentColour{255, 251, 240};  // cream: none picked
+  bool best = false;  // the best GIF writer instead of the classic build
   friend bool operator==(const GifOptions&, const GifOptions&) = default;
 };
 
@@ -42,6 +43,11 @@ public:
   void setTransparent(bool on);
   void setOptimize(bool on);
   void setTransparentColour(Rgb colour);
+  // The encoder choice is kept across starts in the window settings file, beside the settings.
+  void setBest(bool on);
+  // The file of what the window keeps across starts besides the three settings (the encoder
+  // choice): framora-window.ini in the settings folder; empty before start().
+  QString windowSettingsFile() const { return windowSettingsFile_; }
   // The folder of the frame files, with its trailing separator.
   QString frameFolder() const { return editor_.frameFolder(); }
 
@@ -82,6 +88,7 @@ private:
   MessageTexts texts_;
   QString helpFile_;
   QString webSiteUrl_;
+  QString windowSettingsFile_;
 };
 
 } // namespace framora
