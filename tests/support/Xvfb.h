@@ -87,24 +87,31 @@ private:
   QString display_;
 };
 
-// Paints the colours one after another, each for `step`, on its own thread.
+// Paints the colours one after another, each for `step`, on its own thread, and notes when each
+// was on the screen (xsetroot returned), since a loaded machine may start one late.
 class ColourSequence {
 public:
+  using Clock = std::chrono::steady_clock;
   ColourSequence(const Xvfb& x, QStringList colours, std::chrono::milliseconds step)
-      : thread_([&x, colours, step] {
-          auto next = std::chrono::steady_clock::now();
+      : thread_([this, &x, colours, step] {
+          auto next = Clock::now();
           for (const QString& c : colours) {
             x.paint(c);
+            shown_.push_back(Clock::now());
             next += step;
             std::this_thread::sleep_until(next);
           }
+          shown_.push_back(Clock::now());
         }) {}
   ~ColourSequence() { wait(); }
   void wait() {
     if (thread_.joinable()) thread_.join();
   }
+  // After wait(): how long colour k was on the screen, in ms.
+  double shownMs(int k) const { return std::chrono::duration<double, std::milli>(shown_[k + 1] - shown_[k]).count(); }
 
 private:
+  std::vector<Clock::time_point> shown_;
   std::thread thread_;
 };
 

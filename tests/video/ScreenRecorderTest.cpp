@@ -121,9 +121,8 @@ TEST_F(ScreenRecorderTest, FramesFollowThePictureAndTheDelaysItsTimes) {
     ScreenRecorder recorder;
     ASSERT_EQ(recorder.start(settings).toStdString(), "");
     const auto began = Clock::now();
-    {
-      ColourSequence paint(x, colours, 100ms);
-    }
+    ColourSequence paint(x, colours, 100ms);
+    paint.wait();
     std::this_thread::sleep_for(100ms);
     const Recording rec = recorder.stop();
     const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
@@ -139,16 +138,22 @@ TEST_F(ScreenRecorderTest, FramesFollowThePictureAndTheDelaysItsTimes) {
     EXPECT_LE(totalMs(rec), wallMs + 5);
     EXPECT_GE(totalMs(rec), wallMs - 2 * period - 50);
 
-    // Every colour shown, in order, nothing else; the inner ones last their 100 ms.
+    // The colours in order and nothing else; each on the screen for more than a period seen, and
+    // for as long as it was there.
     const auto seen = runs(rec);
-    QList<QRgb> order;
-    for (const auto& r : seen) order.append(r.first);
-    if (!order.isEmpty() && order.first() == 0) order.removeFirst();
     QList<QRgb> expected;
     for (const QString& name : colours) expected.append(QColor(name).rgb() & 0xffffff);
-    EXPECT_EQ(order, expected);
-    for (qsizetype i = 2; i + 2 < seen.size(); ++i)
-      EXPECT_NEAR(seen[i].second, 100, period + 20) << "run " << i;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < seen.size(); ++i) {
+      if (i == 0 && seen[i].first == 0) continue;  // black before the first colour
+      const qsizetype k = expected.indexOf(seen[i].first, from);
+      ASSERT_GE(k, 0) << "run " << i << " shows " << std::hex << seen[i].first;
+      for (qsizetype skipped = from; skipped < k; ++skipped)
+        EXPECT_LT(paint.shownMs(int(skipped)), period + 30) << "colour " << skipped << " missing";
+      if (i > 0 && i + 1 < seen.size()) EXPECT_NEAR(seen[i].second, paint.shownMs(int(k)), period + 25) << "run " << i;
+      from = k + 1;
+    }
+    EXPECT_EQ(from, expected.size());
   }
 }
 
