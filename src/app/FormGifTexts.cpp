@@ -53,6 +53,8 @@ void FormGif::ApplyLanguage() {
   Opentemplate1->setText(t("Load animation data", "Animationsdaten laden"));
   Settings1->setText(t("Settings", "Einstellungen"));
   Quit2->setText(t("Quit", "Beenden"));
+  RecordScreen1->setText(t("Record screen…", "Bildschirm aufnehmen…"));
+  SpeedButtonRecord->setToolTip(t("Record screen", "Bildschirm aufnehmen"));
   Options1->setTitle(t("Options", "Optionen"));
   Hilfe1->setText(t("Help", "Hilfe"));
 }
