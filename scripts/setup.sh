@@ -8,9 +8,9 @@ PACKAGES=(
   zlib1g-dev libpng-dev libjpeg-dev libtiff-dev
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev qt6-qpa-plugins
   qt6-image-formats-plugins
-  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libavdevice-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libwebp-dev
-  xvfb xauth
+  xvfb xauth x11-xserver-utils
 )
 # Only the test suite needs these: peers for comparison and a second decoder.
 if [ "${1:-}" = "--test" ] || [ "${1:-}" = "--bench" ]; then
@@ -19,7 +19,7 @@ fi
 # The benchmarks also need the photographs ../shared/bench/make_inputs.sh pans over, a command
 # timer, a profiler, and gifski (the npm package, installed into ~/.local/bin).
 if [ "${1:-}" = "--bench" ]; then
-  PACKAGES+=(plasma-workspace-wallpapers hyperfine linux-perf nodejs)
+  PACKAGES+=(plasma-workspace-wallpapers hyperfine linux-perf nodejs time)
 fi
 
 missing=()

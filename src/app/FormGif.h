@@ -96,6 +96,9 @@ public:
   QLabel *StatusPanel0, *StatusPanel1;
   QMenu *File1, *Options1;
   QAction *Vorlagespeichern1, *Opentemplate1, *Export1, *Settings1, *AVI1, *Quit2, *Updates1, *Hilfe1, *About1;
+  // The screen recorder: File menu entry and tool button.
+  QAction* RecordScreen1;
+  QToolButton* SpeedButtonRecord;
 
 public slots:
   void FormShow();
@@ -118,6 +121,7 @@ public slots:
   void Hilfe1Click();
   void About1Click();
   void AVI1Click();
+  void RecordScreen1Click();
 
 protected:
   void showEvent(QShowEvent* event) override;

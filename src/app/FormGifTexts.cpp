@@ -54,6 +54,8 @@ void FormGif::ApplyLanguage() {
   Export1->setText(t("Export animation…", "Animation exportieren…"));
   Settings1->setText(t("Settings", "Einstellungen"));
   Quit2->setText(t("Quit", "Beenden"));
+  RecordScreen1->setText(t("Record screen…", "Bildschirm aufnehmen…"));
+  SpeedButtonRecord->setToolTip(t("Record screen", "Bildschirm aufnehmen"));
   Options1->setTitle(t("Options", "Optionen"));
   Hilfe1->setText(t("Help", "Hilfe"));
 }

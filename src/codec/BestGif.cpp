@@ -31,7 +31,7 @@ constexpr double kJump = 2.0;
 constexpr int kRounds = 3;  // k-means rounds
 // Dithering: share of the error passed on, in sixteenths; a pixel within this squared distance
 // of its nearest entry takes it undithered and passes nothing on.
-constexpr int kErrorShare = 14;
+constexpr int kErrorShare = 12;
 constexpr int kCloseEnough = 12;
 // The transparent-unchanged variant of a frame is tried when at least this share of its
 // rectangle is unchanged.
@@ -42,10 +42,11 @@ struct Rect {
   bool empty() const { return width <= 0 || height <= 0; }
 };
 
-Rect boundsOf(int w, int h, const auto& differs) {
-  int x0 = w, y0 = h, x1 = -1, y1 = -1;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
+// The bounding rectangle of the pixels of `area` (canvas width w) for which differs(index) holds.
+Rect boundsIn(const Rect& area, int w, const auto& differs) {
+  int x0 = area.left + area.width, y0 = area.top + area.height, x1 = -1, y1 = -1;
+  for (int y = area.top; y < area.top + area.height; ++y)
+    for (int x = area.left; x < area.left + area.width; ++x)
       if (differs(static_cast<std::size_t>(y) * w + x)) {
         x0 = std::min(x0, x);
         x1 = std::max(x1, x);
@@ -69,13 +70,17 @@ int tableBits(std::size_t entries) {
   return bits;
 }
 
-// Serpentine Floyd–Steinberg onto the entries (palette[first..], searched by the finder), with damped error and no dithering where
-// the source is already close to an entry. Transparent pixels get `transparentIndex`.
-void ditherStable(const RgbaImage& src, const std::vector<Rgb>& entries, NearestColorFinder& finder, int first,
-                  int transparentIndex, std::uint8_t* out) {
-  const int w = src.width, h = src.height;
+// Serpentine Floyd–Steinberg over the rectangle r of a canvas of RGBA pixels (width cw) onto
+// the entries (palette[first..], searched by the finder), with damped error and no dithering
+// where the source is already close to an entry. Transparent pixels get `transparentIndex`;
+// pixels marked in `keep` (canvas-sized, may be null) keep their index in `previous` and pass no
+// error on. `out` holds the rectangle's indices.
+void ditherRect(const std::uint8_t* rgba, int cw, const Rect& r, const std::vector<Rgb>& entries,
+                NearestColorFinder& finder, int first, int transparentIndex, const std::uint8_t* keep,
+                const std::uint8_t* previous, std::uint8_t* out) {
+  const int w = r.width;
   std::vector<int> errA(static_cast<std::size_t>(w + 2) * 3, 0), errB(errA.size(), 0);
-  for (int y = 0; y < h; ++y) {
+  for (int y = 0; y < r.height; ++y) {
     const bool ltr = (y & 1) == 0;
     std::vector<int>& cur = (y & 1) ? errB : errA;  // error arriving in this row (sixteenths)
     std::vector<int>& next = (y & 1) ? errA : errB;
@@ -85,9 +90,15 @@ void ditherStable(const RgbaImage& src, const std::vector<Rgb>& entries, Nearest
     std::uint8_t lastIndex = 0;
     for (int i = 0; i < w; ++i) {
       const int x = ltr ? i : w - 1 - i;
-      const std::uint8_t* p = src.at(x, y);
+      const std::size_t c = static_cast<std::size_t>(r.top + y) * cw + r.left + x;
+      const std::uint8_t* p = rgba + 4 * c;
       std::uint8_t* o = out + static_cast<std::size_t>(y) * w + x;
       const std::size_t e = static_cast<std::size_t>(x + 1) * 3;
+      if (keep && keep[c]) {
+        *o = previous[c];
+        lastColour = 0xFFFFFFFFu;
+        continue;
+      }
       if (p[3] == 0) {
         *o = static_cast<std::uint8_t>(transparentIndex);
         continue;
@@ -110,9 +121,9 @@ void ditherStable(const RgbaImage& src, const std::vector<Rgb>& entries, Nearest
       int v[3];
       for (int k = 0; k < 3; ++k) v[k] = std::clamp(p[k] + (cur[e + k] + 8) / 16, 0, 255);
       const int index = finder.Find(v[0], v[1], v[2]);
-      const Rgb& c = entries[static_cast<std::size_t>(index)];
+      const Rgb& q2 = entries[static_cast<std::size_t>(index)];
       *o = static_cast<std::uint8_t>(index + first);
-      const int err[3] = {(v[0] - c.r) * kErrorShare, (v[1] - c.g) * kErrorShare, (v[2] - c.b) * kErrorShare};
+      const int err[3] = {(v[0] - q2.r) * kErrorShare, (v[1] - q2.g) * kErrorShare, (v[2] - q2.b) * kErrorShare};
       const int ahead = ltr ? 3 : -3;
       for (int k = 0; k < 3; ++k) {
         // 7/16 ahead, 3/16 behind below, 5/16 below, 1/16 ahead below; err is in sixteenths already.
@@ -131,13 +142,23 @@ struct BestGifWriter::State {
   BestGifOptions options;
   bool reserveSlot = true;      // entry 0 of every best table is transparent
   ColorHistogram analysis;
-  std::vector<Shown> analysedPrev;
+  std::vector<std::uint8_t> analysedPrev;  // the source of the frame analysed last
   bool analysedClear = false;  // some frame has transparent pixels
-  bool analysed = false;
   std::vector<Rgb> global;      // entry 0 reserved when reserveSlot
   std::vector<Rgb> globalEntries;  // the colours of the global table (without the reserved entry)
   int globalTransparent = -1;
   double baselineError = 0;     // the clip's error per pixel under the global table
+
+  // Frames that change little are kept from the first pass as the pixels that changed, so that
+  // they need not be read again; bounded in memory.
+  struct Kept {
+    bool kept = false;
+    Rect box;                                           // around the changed pixels
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;  // changed pixels: first, count
+    std::vector<std::uint8_t> rgba;                     // their source, run after run
+  };
+  std::vector<Kept> kept;
+  std::size_t keptBytes = 0;
 
   // Searches in the global table keep what they learn from frame to frame; one per thread at a time.
   mutable std::mutex findersMutex;
@@ -161,35 +182,38 @@ struct BestGifWriter::State {
     bool global = false;
     std::vector<Rgb> palette;   // own table (when not global)
     int transparentIndex = -1;  // entry for transparent pixels (of the table, or appended)
-    // The rectangle's indices: every pixel drawn; unchanged ones transparent; unchanged ones
-    // transparent only where repeating the pixel before would not show the same.
-    std::vector<std::uint8_t> drawn, keyed, runs;
+    // The rectangle's indices, and which of its pixels show what was there before (these may
+    // be written as the transparent index instead).
+    std::vector<std::uint8_t> drawn, unchanged;
     bool mostlyUnchanged = false;
     std::vector<std::uint8_t> data;          // encoded image block from the descriptor on
     bool encoded = false;
   };
   std::vector<Frame> frames;
 
-  // The frame waiting for the next one to choose its disposal.
+  // The last frame added, on the whole canvas: its source, its indices and what it shows.
+  bool started = false;
+  std::vector<std::uint8_t> source;
+  std::vector<std::uint8_t> indices;
+  std::vector<Shown> target;
+  bool lastGlobal = false;
+  // It waits as the pending frame until the next one chooses its disposal; `before` is what is
+  // shown before it is drawn.
   bool pending = false;
   Frame next;
-  std::vector<std::uint8_t> nextIndices;  // full canvas
-  std::vector<Shown> nextTarget;          // what the frame must show
-  std::vector<Shown> before;              // what is shown before it is drawn
   int nextDelayMs = 0;
-
-  std::vector<std::uint8_t> prevSource;   // the previous frame's source, for keeping indices
-  std::vector<std::uint8_t> prevIndices;
-  bool prevGlobal = false;
+  std::vector<Shown> before;
 
   long long elapsedMs = 0, writtenHundredths = 0;
   bool finished = false;
 
   std::size_t pixels() const { return static_cast<std::size_t>(options.width) * options.height; }
+  Rect canvas() const { return {0, 0, options.width, options.height}; }
   const std::vector<Rgb>& paletteOf(const Frame& f) const { return f.global ? global : f.palette; }
-  void cut(Frame& f, const std::vector<std::uint8_t>& indices, const std::vector<Shown>& target,
-           const std::vector<Shown>& shownBefore);
-  void flushPending(bool last, const std::vector<Shown>* following);
+  void cut(Frame& f);
+  void flushPending(const Rect& region, const std::vector<Shown>* shown);
+  void layout(const Rect& region, const std::vector<std::uint8_t>& regionIndices, bool onGlobal,
+              std::vector<Rgb> palette, int transparentIndex, int delayMs);
 };
 
 BestGifWriter::BestGifWriter(const BestGifOptions& options) : s_(std::make_unique<State>()) {
@@ -204,21 +228,58 @@ bool BestGifWriter::NeedsAnalysis() const { return s_->options.palette == Palett
 void BestGifWriter::Analyse(const RgbaImage& frame) {
   State& s = *s_;
   const std::size_t n = s.pixels();
+  const int w = s.options.width;
   const bool first = s.analysedPrev.empty();
-  if (first) s.analysedPrev.assign(n, kClear);
+  if (first) s.analysedPrev.assign(n * 4, 0);
+  // A frame that changes a quarter of the canvas or more is read again and reduced on the
+  // workers; one that changes less is kept while the kept frames stay within the budget.
+  constexpr std::size_t kKeptBudget = std::size_t(256) << 20;
+  State::Kept k;
+  bool recording = !first;
+  std::size_t changed = 0;
+  int x0 = w, x1 = -1, y0 = -1, y1 = -1;
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint8_t* p = frame.pixels.data() + i * 4;
-    const Shown v = shownOf(p);
-    if (v != kClear && (first || v != s.analysedPrev[i])) s.analysis.Add(p[0], p[1], p[2]);
-    s.analysedClear |= v == kClear;
-    s.analysedPrev[i] = v;
+    if (!first && std::memcmp(p, &s.analysedPrev[i * 4], 4) == 0) continue;
+    if (p[3] == 0)
+      s.analysedClear = true;
+    else
+      s.analysis.Add(p[0], p[1], p[2]);
+    if (!recording) continue;
+    if (++changed * 4 >= n) {
+      recording = false;
+      continue;
+    }
+    if (!k.runs.empty() && k.runs.back().first + k.runs.back().second == i)
+      ++k.runs.back().second;
+    else
+      k.runs.emplace_back(static_cast<std::uint32_t>(i), 1u);
+    k.rgba.insert(k.rgba.end(), p, p + 4);
+    const int x = int(i % static_cast<std::size_t>(w)), y = int(i / static_cast<std::size_t>(w));
+    x0 = std::min(x0, x), x1 = std::max(x1, x);
+    if (y0 < 0) y0 = y;
+    y1 = y;
   }
+  std::memcpy(s.analysedPrev.data(), frame.pixels.data(), n * 4);
+  const std::size_t bytes = k.rgba.size() + k.runs.size() * sizeof(k.runs[0]);
+  k.kept = recording && s.keptBytes + bytes <= kKeptBudget;
+  if (k.kept) {
+    s.keptBytes += bytes;
+    if (x1 >= 0) k.box = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+  } else {
+    k.runs = {};
+    k.rgba = {};
+  }
+  s.kept.push_back(std::move(k));
+}
+
+bool BestGifWriter::Kept(int index) const {
+  return index >= 0 && static_cast<std::size_t>(index) < s_->kept.size() && s_->kept[static_cast<std::size_t>(index)].kept;
 }
 
 void BestGifWriter::EndAnalysis() {
   State& s = *s_;
   s.analysedPrev = {};
-  s.analysed = true;
   // A clip of exactly 256 colours and nothing transparent keeps them all; its changed
   // rectangles are then drawn whole.
   const bool exact256 = s.analysis.ExactColors(256).size() == 256;
@@ -304,76 +365,64 @@ ReducedFrame BestGifWriter::Reduce(const RgbaImage& frame) const {
   if (useGlobal) {
     out.transparentIndex = s.globalTransparent;
     std::unique_ptr<NearestColorFinder> finder = s.takeGlobalFinder();
-    ditherStable(frame, s.globalEntries, *finder, first, std::max(0, s.globalTransparent), out.indices.data());
+    ditherRect(frame.pixels.data(), frame.width, s.canvas(), s.globalEntries, *finder, first,
+               std::max(0, s.globalTransparent), nullptr, nullptr, out.indices.data());
     s.giveBackGlobalFinder(std::move(finder));
   } else {
     out.transparentIndex = 0;
     if (out.palette.size() == 1) out.palette.push_back(Rgb{});  // a wholly transparent frame
     const std::vector<Rgb> entries(out.palette.begin() + 1, out.palette.end());
     NearestColorFinder finder(entries);
-    ditherStable(frame, entries, finder, 1, 0, out.indices.data());
+    ditherRect(frame.pixels.data(), frame.width, s.canvas(), entries, finder, 1, 0, nullptr, nullptr, out.indices.data());
   }
   return out;
 }
 
-void BestGifWriter::State::cut(Frame& f, const std::vector<std::uint8_t>& indices, const std::vector<Shown>& target,
-                               const std::vector<Shown>& shownBefore) {
+void BestGifWriter::State::cut(Frame& f) {
   const int w = options.width;
   const Rect r = f.rect;
   const std::size_t area = static_cast<std::size_t>(r.width) * r.height;
+  const auto unchangedAt = [&](std::size_t c) { return target[c] == before[c] && target[c] != kClear; };
   f.drawn.resize(area);
   std::size_t unchanged = 0;
   for (int y = 0; y < r.height; ++y)
     for (int x = 0; x < r.width; ++x) {
       const std::size_t c = static_cast<std::size_t>(r.top + y) * w + r.left + x;
       f.drawn[static_cast<std::size_t>(y) * r.width + x] = indices[c];
-      unchanged += target[c] == shownBefore[c] && target[c] != kClear;
+      unchanged += unchangedAt(c);
     }
   // A table with room for a transparent entry lets unchanged pixels be left out.
   int key = f.transparentIndex;
-  if (key < 0 && options.shrink && unchanged > 0 && paletteOf(f).size() < 256) {
-    if (f.global) {
-      key = static_cast<int>(global.size());
-      global.push_back(Rgb{});
-      globalTransparent = key;
-    } else {
-      key = static_cast<int>(f.palette.size());
-      f.palette.push_back(Rgb{});
-    }
+  if (key < 0 && options.shrink && unchanged > 0 && !f.global && f.palette.size() < 256) {
+    key = static_cast<int>(f.palette.size());
+    f.palette.push_back(Rgb{});
   }
   if (!options.shrink || key < 0 || static_cast<double>(unchanged) < kUnchangedWorthTrying * static_cast<double>(area))
     return;
-  // Two ways to leave unchanged pixels out: all of them transparent, or each one repeating the
-  // pixel before it where that shows the same, which keeps runs unbroken.
-  f.keyed = f.drawn;
-  f.runs = f.drawn;
-  int last = -1;
+  f.unchanged.resize(area);
   for (int y = 0; y < r.height; ++y)
-    for (int x = 0; x < r.width; ++x) {
-      const std::size_t c = static_cast<std::size_t>(r.top + y) * w + r.left + x;
-      const std::size_t o = static_cast<std::size_t>(y) * r.width + x;
-      if (target[c] == shownBefore[c] && target[c] != kClear) {
-        f.keyed[o] = static_cast<std::uint8_t>(key);
-        if (last != f.drawn[o]) f.runs[o] = static_cast<std::uint8_t>(key);
-      }
-      last = f.runs[o];
-    }
+    for (int x = 0; x < r.width; ++x)
+      f.unchanged[static_cast<std::size_t>(y) * r.width + x] =
+          unchangedAt(static_cast<std::size_t>(r.top + y) * w + r.left + x);
   f.transparentIndex = key;
   f.mostlyUnchanged = 2 * unchanged > area;
 }
 
-// The pending frame gets its disposal from what the following frame must show (nullptr: none
-// follows) and is cut; `before` becomes what is shown before the following frame.
-void BestGifWriter::State::flushPending(bool last, const std::vector<Shown>* following) {
+// The pending frame gets its disposal from what the following frame shows in `region` (`shown`,
+// region-sized; nullptr: no frame follows) and is cut; `before` becomes what the following frame
+// is drawn over.
+void BestGifWriter::State::flushPending(const Rect& region, const std::vector<Shown>* shown) {
   if (!pending) return;
-  const std::size_t n = pixels();
-  const int w = options.width, h = options.height;
+  const int w = options.width;
   Frame& f = next;
   f.disposal = 1;
-  if (!last && following) {
+  if (shown) {
     // Pixels the next frame shows transparent where this one shows a colour: only restoring
     // this frame's area to the background clears them.
-    const Rect clear = boundsOf(w, h, [&](std::size_t i) { return (*following)[i] == kClear && nextTarget[i] != kClear; });
+    const Rect clear = boundsIn(region, w, [&](std::size_t c) {
+      const std::size_t o = (c / w - region.top) * static_cast<std::size_t>(region.width) + c % w - region.left;
+      return (*shown)[o] == kClear && target[c] != kClear;
+    });
     if (!clear.empty()) {
       f.disposal = 2;
       f.rect = unite(f.rect, clear);
@@ -384,75 +433,147 @@ void BestGifWriter::State::flushPending(bool last, const std::vector<Shown>* fol
   const long long until = elapsedMs / 10;
   f.delay = static_cast<int>(std::min<long long>(65535, until - writtenHundredths));
   writtenHundredths += f.delay;
-  cut(f, nextIndices, nextTarget, before);
+  cut(f);
+  // What is shown once the frame has been drawn (and disposed of) differs from what was shown
+  // before it only inside its rectangle.
+  for (int y = f.rect.top; y < f.rect.top + f.rect.height; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * w + f.rect.left;
+    if (f.disposal == 2)
+      std::fill_n(before.begin() + static_cast<std::ptrdiff_t>(row), f.rect.width, kClear);
+    else
+      std::copy_n(target.begin() + static_cast<std::ptrdiff_t>(row), f.rect.width, before.begin() + static_cast<std::ptrdiff_t>(row));
+  }
   frames.push_back(std::move(f));
-  // What the next frame is drawn over.
-  before = nextTarget;
-  const Frame& done = frames.back();
-  if (done.disposal == 2)
-    for (int y = 0; y < done.rect.height; ++y)
-      std::fill_n(before.begin() + static_cast<std::ptrdiff_t>((done.rect.top + y) * static_cast<std::size_t>(w) + done.rect.left),
-                  done.rect.width, kClear);
   pending = false;
-  (void)n;
+}
+
+// A frame that differs from the last one only inside `region`, where it has `regionIndices`.
+void BestGifWriter::State::layout(const Rect& region, const std::vector<std::uint8_t>& regionIndices, bool onGlobal,
+                                  std::vector<Rgb> palette, int transparentIndex, int delayMs) {
+  const int w = options.width;
+  const std::vector<Rgb>& table = onGlobal ? global : palette;
+  std::vector<Shown> shown(regionIndices.size());
+  bool changes = !pending;
+  for (int y = 0; y < region.height; ++y)
+    for (int x = 0; x < region.width; ++x) {
+      const std::size_t o = static_cast<std::size_t>(y) * region.width + x;
+      const int idx = regionIndices[o];
+      shown[o] = idx == transparentIndex ? kClear : shownOf(table[static_cast<std::size_t>(idx)]);
+      changes = changes || shown[o] != target[static_cast<std::size_t>(region.top + y) * w + region.left + x];
+    }
+  if (!changes && options.shrink) {
+    nextDelayMs += delayMs;  // nothing changed: the frame before shows longer
+    return;
+  }
+  flushPending(region, &shown);
+  Rect touched = region;
+  if (!frames.empty() && frames.back().disposal == 2) touched = unite(touched, frames.back().rect);
+  for (int y = 0; y < region.height; ++y) {
+    const std::size_t row = static_cast<std::size_t>(region.top + y) * w + region.left;
+    std::copy_n(regionIndices.begin() + static_cast<std::ptrdiff_t>(y) * region.width, region.width,
+                indices.begin() + static_cast<std::ptrdiff_t>(row));
+    std::copy_n(shown.begin() + static_cast<std::ptrdiff_t>(y) * region.width, region.width,
+                target.begin() + static_cast<std::ptrdiff_t>(row));
+  }
+  lastGlobal = onGlobal;
+
+  Frame f;
+  f.global = onGlobal;
+  f.palette = std::move(palette);
+  f.transparentIndex = transparentIndex;
+  if (options.shrink && !frames.empty()) {
+    f.rect = boundsIn(touched, w, [&](std::size_t c) { return target[c] != before[c]; });
+    if (f.rect.empty()) f.rect = {0, 0, 1, 1};
+  } else {
+    f.rect = canvas();
+  }
+  next = std::move(f);
+  nextDelayMs = delayMs;
+  pending = true;
 }
 
 void BestGifWriter::Add(const RgbaImage& frame, ReducedFrame reduced, int delayMs) {
   State& s = *s_;
   const std::size_t n = s.pixels();
-  const int w = s.options.width, h = s.options.height;
-  // On the same table, a pixel whose source did not change keeps its index: no crawling noise.
-  if (reduced.global && s.prevGlobal && s.prevSource.size() == frame.pixels.size()) {
-    const std::uint8_t* a = frame.pixels.data();
-    const std::uint8_t* b = s.prevSource.data();
-    for (std::size_t i = 0; i < n; ++i)
-      if (std::memcmp(a + 4 * i, b + 4 * i, 4) == 0) reduced.indices[i] = s.prevIndices[i];
+  const int w = s.options.width;
+  if (!s.started) {
+    s.started = true;
+    s.source.assign(n * 4, 0);
+    s.indices.assign(n, 0);
+    s.target.assign(n, kClear);
+    s.before.assign(n, kClear);
   }
-
-  const std::vector<Rgb>& table = reduced.global ? s.global : reduced.palette;
-  std::vector<Shown> target(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const int idx = reduced.indices[i];
-    target[i] = idx == reduced.transparentIndex ? kClear : shownOf(table[static_cast<std::size_t>(idx)]);
+  // On the same table, a pixel whose source did not change keeps its index: no crawling noise,
+  // and only the area that changed is laid out again.
+  Rect region = s.canvas();
+  std::vector<std::uint8_t> regionIndices;
+  if (reduced.global && s.lastGlobal && (s.pending || !s.frames.empty())) {
+    const auto same = [&](std::size_t c) { return std::memcmp(&frame.pixels[4 * c], &s.source[4 * c], 4) == 0; };
+    region = boundsIn(s.canvas(), w, [&](std::size_t c) { return !same(c); });
+    regionIndices.resize(static_cast<std::size_t>(region.width) * region.height);
+    for (int y = 0; y < region.height; ++y)
+      for (int x = 0; x < region.width; ++x) {
+        const std::size_t c = static_cast<std::size_t>(region.top + y) * w + region.left + x;
+        regionIndices[static_cast<std::size_t>(y) * region.width + x] = same(c) ? s.indices[c] : reduced.indices[c];
+      }
+  } else {
+    regionIndices = std::move(reduced.indices);
   }
-  s.prevSource = frame.pixels;
-  s.prevIndices = reduced.indices;
-  s.prevGlobal = reduced.global;
+  std::memcpy(s.source.data(), frame.pixels.data(), n * 4);
+  s.layout(region, regionIndices, reduced.global, std::move(reduced.palette), reduced.transparentIndex, delayMs);
+}
 
-  if (s.pending && target == s.nextTarget && s.options.shrink) {
-    s.nextDelayMs += delayMs;  // nothing changed: the frame before shows longer
+void BestGifWriter::AddKept(int index, int delayMs) {
+  State& s = *s_;
+  const State::Kept& k = s.kept.at(static_cast<std::size_t>(index));
+  const std::size_t n = s.pixels();
+  const int w = s.options.width;
+  // The frame: the previous source with the changed pixels put in.
+  RgbaImage frame(s.options.width, s.options.height);
+  frame.pixels = s.source;
+  std::vector<std::uint8_t> keep(n, 1);
+  ColorHistogram histogram;
+  bool anyClear = false;
+  std::size_t at = 0;
+  for (const auto& [firstPixel, count] : k.runs)
+    for (std::uint32_t i = firstPixel; i < firstPixel + count; ++i, at += 4) {
+      std::memcpy(&frame.pixels[4 * std::size_t(i)], &k.rgba[at], 4);
+      keep[i] = 0;
+      if (k.rgba[at + 3] == 0)
+        anyClear = true;
+      else
+        histogram.Add(k.rgba[at], k.rgba[at + 1], k.rgba[at + 2]);
+    }
+  const double pixels = std::max<double>(1.0, static_cast<double>(histogram.Pixels()));
+  const bool globalServes = s.lastGlobal && !s.global.empty() && (!anyClear || s.globalTransparent >= 0) &&
+                            PaletteError(histogram, s.globalEntries) / pixels <=
+                                std::max(kGlobalGoodEnough, kJump * s.baselineError);
+  if (!globalServes) {
+    Add(frame, Reduce(frame), delayMs);
     return;
   }
-  if (s.frames.empty() && !s.pending) s.before.assign(n, kClear);
-  s.flushPending(false, &target);
-
-  State::Frame f;
-  f.global = reduced.global;
-  f.palette = std::move(reduced.palette);
-  f.transparentIndex = reduced.transparentIndex;
-  if (s.options.shrink && !s.frames.empty()) {
-    f.rect = boundsOf(w, h, [&](std::size_t i) { return target[i] != s.before[i]; });
-    if (f.rect.empty()) f.rect = {0, 0, 1, 1};
-  } else {
-    f.rect = {0, 0, w, h};
+  const Rect region = k.box;
+  std::vector<std::uint8_t> regionIndices(static_cast<std::size_t>(region.width) * region.height);
+  if (!region.empty()) {
+    std::unique_ptr<NearestColorFinder> finder = s.takeGlobalFinder();
+    ditherRect(frame.pixels.data(), w, region, s.globalEntries, *finder, s.reserveSlot ? 1 : 0,
+               std::max(0, s.globalTransparent), keep.data(), s.indices.data(), regionIndices.data());
+    s.giveBackGlobalFinder(std::move(finder));
   }
-  s.next = std::move(f);
-  s.nextIndices = std::move(reduced.indices);
-  s.nextTarget = std::move(target);
-  s.nextDelayMs = delayMs;
-  s.pending = true;
+  s.source = std::move(frame.pixels);
+  s.layout(region, regionIndices, true, {}, s.globalTransparent, delayMs);
 }
 
 void BestGifWriter::Finish() {
   State& s = *s_;
   if (s.finished) return;
-  s.flushPending(true, nullptr);
+  s.flushPending(Rect{}, nullptr);
   s.finished = true;
-  s.nextIndices = {};
-  s.nextTarget = {};
+  s.source = {};
+  s.indices = {};
+  s.target = {};
   s.before = {};
-  s.prevSource = {};
-  s.prevIndices = {};
+  s.kept = {};
 }
 
 int BestGifWriter::FrameCount() const { return static_cast<int>(s_->frames.size()); }
@@ -465,28 +586,26 @@ void BestGifWriter::EncodeFrame(int index) {
   const int bits = tableBits(std::max<std::size_t>(2, table.size()));
   // The code size need only cover the indices the frame uses: the common colours come first
   // in every table, so a frame of few colours gets shorter codes.
-  const auto encode = [&](const std::vector<std::uint8_t>& px, int& codeSize) {
-    const int highest = px.empty() ? 0 : *std::max_element(px.begin(), px.end());
-    codeSize = std::max(2, tableBits(static_cast<std::size_t>(highest) + 1));
-    std::vector<std::uint8_t> out;
-    LzwEncode(px.data(), px.size(), codeSize, 1 << codeSize, out);
-    return out;
-  };
-  // Where most of the rectangle is unchanged, drawing it all never wins: that one is not tried.
-  const bool drawnWorthTrying = f.keyed.empty() || !f.mostlyUnchanged;
   int codeSize = 0;
   std::vector<std::uint8_t> best;
   bool keyed = false;
-  if (drawnWorthTrying) best = encode(f.drawn, codeSize);
-  for (const std::vector<std::uint8_t>* variant : {&f.keyed, &f.runs}) {
-    if (variant->empty()) continue;
-    int size = 0;
-    std::vector<std::uint8_t> other = encode(*variant, size);
-    if (best.empty() || other.size() < best.size()) {
-      best = std::move(other);
+  const auto consider = [&](const std::vector<std::uint8_t>& px, bool usesKey) {
+    const int size = std::max(2, tableBits(static_cast<std::size_t>(*std::max_element(px.begin(), px.end())) + 1));
+    std::vector<std::uint8_t> out;
+    LzwEncode(px.data(), px.size(), size, 1 << size, out);
+    if (best.empty() || out.size() < best.size()) {
+      best = std::move(out);
       codeSize = size;
-      keyed = true;
+      keyed = usesKey;
     }
+  };
+  // Where most of the rectangle is unchanged, drawing it all never wins: that one is not tried.
+  if (f.unchanged.empty() || !f.mostlyUnchanged) consider(f.drawn, false);
+  if (!f.unchanged.empty()) {
+    std::vector<std::uint8_t> withKey = f.drawn;
+    for (std::size_t i = 0; i < withKey.size(); ++i)
+      if (f.unchanged[i]) withKey[i] = static_cast<std::uint8_t>(f.transparentIndex);
+    consider(withKey, true);
   }
   const bool anyClear = f.transparentIndex >= 0 &&
                         (keyed || std::find(f.drawn.begin(), f.drawn.end(), f.transparentIndex) != f.drawn.end());
@@ -518,8 +637,7 @@ void BestGifWriter::EncodeFrame(int index) {
   d.insert(d.end(), best.begin(), best.end());
   d.push_back(0);
   f.drawn = {};
-  f.keyed = {};
-  f.runs = {};
+  f.unchanged = {};
   f.encoded = true;
 }
 

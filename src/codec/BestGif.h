@@ -50,10 +50,14 @@ public:
   bool NeedsAnalysis() const;
   void Analyse(const RgbaImage& frame);
   void EndAnalysis();
+  // Frames of the first pass that change little are kept (their changed pixels, within a
+  // memory bound): AddKept then takes the place of reading, reducing and adding them again.
+  bool Kept(int index) const;
 
   ReducedFrame Reduce(const RgbaImage& frame) const;
   // delayMs >= 20 keeps its value to the hundredth, with the error carried.
   void Add(const RgbaImage& frame, ReducedFrame reduced, int delayMs);
+  void AddKept(int index, int delayMs);
   // After the last Add.
   void Finish();
   int FrameCount() const;

@@ -18,6 +18,10 @@ void BestGifEncoder::begin(const FrameEncoderSettings& settings) {
 bool BestGifEncoder::wantsFirstPass() const { return writer_->NeedsAnalysis(); }
 
 void BestGifEncoder::add(EncoderFrame frame) {
+  if (frame.image.pixels.empty()) {
+    writer_->AddKept(frame.index, frame.delayMs);
+    return;
+  }
   ReducedFrame reduced = frame.prepared.has_value() ? std::any_cast<ReducedFrame&&>(std::move(frame.prepared))
                                                     : writer_->Reduce(frame.image);
   writer_->Add(frame.image, std::move(reduced), frame.delayMs);

@@ -17,6 +17,7 @@ public:
   void look(const RgbaImage& frame) override { writer_->Analyse(frame); }
   void endFirstPass() override { writer_->EndAnalysis(); }
   std::any prepare(const RgbaImage& frame) const override { return writer_->Reduce(frame); }
+  bool keeps(int index) const override { return writer_->Kept(index); }
   int minimumDelayMs() const override { return 20; }  // 2 hundredths: players slow shorter ones down
   void add(EncoderFrame frame) override;
   void finish(const QString& path) override;

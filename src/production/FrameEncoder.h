@@ -30,7 +30,8 @@ struct FrameEncoderSettings {
 };
 
 struct EncoderFrame {
-  RgbaImage image;
+  int index = 0;       // the row
+  RgbaImage image;     // empty for a frame the encoder keeps
   std::any prepared;   // what prepare() made of the image on a worker
   int delayMs = 0;     // as the row gives it, already within the encoder's delayLimits()
   int disposal = 0;    // GIF disposal method of the row (0..3); formats without one ignore it
@@ -52,6 +53,9 @@ public:
   // Work on one frame that needs no other frame, done on the build's workers after begin()
   // (and the first pass); the result comes back with the frame in add().
   virtual std::any prepare(const RgbaImage& /*frame*/) const { return {}; }
+  // Frames the encoder kept from the first pass are not read again: add() gets them without an
+  // image. Called on the workers.
+  virtual bool keeps(int /*index*/) const { return false; }
   // The shortest delay the format keeps; shorter ones are raised to it.
   virtual int minimumDelayMs() const { return 1; }
   // The frames, in order, on the thread that called begin().

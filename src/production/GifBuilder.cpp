@@ -368,6 +368,7 @@ void GifBuilder::buildFrames(FrameEncoder& encoder, Run& run, BuildResult& resul
 
   const auto load = [&](int i, bool prepare) {
     LoadedFrame out;
+    if (prepare && encoder.keeps(i)) return out;
     const QString& path = run.paths[static_cast<std::size_t>(i)];
     try {
       auto picture = std::make_shared<Picture>();
@@ -385,6 +386,14 @@ void GifBuilder::buildFrames(FrameEncoder& encoder, Run& run, BuildResult& resul
   const bool twoPasses = encoder.wantsFirstPass();
   const int total = twoPasses ? 2 * n : n;
   int done = 0;
+  // Every picture is shown, and its damage noted, once: as it is first read.
+  const auto loaded = [&](int i, const LoadedFrame& frame) {
+    if (!frame.picture) return;
+    result.lastPicture = frame.picture;
+    if (!frame.picture->Warning().empty())
+      result.damaged.emplace_back(run.paths[static_cast<std::size_t>(i)], QString::fromStdString(frame.picture->Warning()));
+    tell.picture(frame.picture);
+  };
   tell.progress(0, total);
   try {
     if (twoPasses) {
@@ -392,6 +401,7 @@ void GifBuilder::buildFrames(FrameEncoder& encoder, Run& run, BuildResult& resul
       for (int i = 0; i < n; ++i) {
         LoadedFrame frame = pipeline.take(i, run.idle);
         if (!frame.error.isEmpty()) return fail(frame.error);
+        loaded(i, frame);
         encoder.look(frame.canvas);
         tell.progress(++done, total);
       }
@@ -405,11 +415,9 @@ void GifBuilder::buildFrames(FrameEncoder& encoder, Run& run, BuildResult& resul
       if (!disposal) return fail(invalidIntegerMessage(disposalText));
       LoadedFrame frame = pipeline.take(i, run.idle);
       if (!frame.error.isEmpty()) return fail(frame.error);
-      result.lastPicture = frame.picture;
-      if (!frame.picture->Warning().empty())
-        result.damaged.emplace_back(run.paths[static_cast<std::size_t>(i)], QString::fromStdString(frame.picture->Warning()));
-      tell.picture(frame.picture);
+      if (!twoPasses) loaded(i, frame);
       EncoderFrame added;
+      added.index = i;
       added.delayMs = delayMilliseconds(row.delay, encoder.minimumDelayMs(), prompter_);
       added.disposal = *disposal >= 1 && *disposal <= 3 ? *disposal : 0;
       added.image = std::move(frame.canvas);

@@ -46,7 +46,9 @@ struct Written {
   std::size_t bytes = 0;
 };
 
-Written Write(const Clip& clip, PaletteKind palette, bool shrink) {
+// Frames the writer kept from its first pass are added from there, as the build does, unless
+// `reread` hands every frame over again.
+Written Write(const Clip& clip, PaletteKind palette, bool shrink, bool reread = false) {
   BestGifOptions options;
   options.width = clip.frames.front().width;
   options.height = clip.frames.front().height;
@@ -57,8 +59,12 @@ Written Write(const Clip& clip, PaletteKind palette, bool shrink) {
     for (const RgbaImage& f : clip.frames) writer.Analyse(f);
     writer.EndAnalysis();
   }
-  for (std::size_t i = 0; i < clip.frames.size(); ++i)
-    writer.Add(clip.frames[i], writer.Reduce(clip.frames[i]), clip.delaysMs[i]);
+  for (std::size_t i = 0; i < clip.frames.size(); ++i) {
+    if (!reread && writer.Kept(int(i)))
+      writer.AddKept(int(i), clip.delaysMs[i]);
+    else
+      writer.Add(clip.frames[i], writer.Reduce(clip.frames[i]), clip.delaysMs[i]);
+  }
   const std::vector<std::uint8_t> bytes = writer.Bytes();
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("framora-best-" + std::to_string(::getpid()) + ".gif")).string();
@@ -156,6 +162,8 @@ TEST_P(BestGifClips, ChangedRectanglesShowWhatWholeFramesShow) {
   for (const PaletteKind palette : {PaletteKind::Best, PaletteKind::Octree}) {
     SCOPED_TRACE(palette == PaletteKind::Best ? "best palette" : "octree palette");
     const Written whole = Write(clip, palette, false), shrunk = Write(clip, palette, true);
+    // Frames read again instead of kept show the same where nothing is dithered.
+    if (GetParam().exact) EXPECT_TRUE(Write(clip, palette, true, true).timeline == shrunk.timeline);
     ASSERT_TRUE(whole.gif.ok) << whole.gif.error;
     ASSERT_TRUE(shrunk.gif.ok) << shrunk.gif.error;
     ASSERT_EQ(whole.timeline.size(), SourceTimeline(clip).size());
@@ -228,10 +236,52 @@ TEST(BestGif, RandomClipsRoundTrip) {
       clip.delaysMs.push_back(20 + pick(90));
     }
     for (const bool shrink : {false, true}) {
-      const Written written = Write(clip, PaletteKind::Best, shrink);
+      const Written written = Write(clip, PaletteKind::Best, shrink, round % 2 == 1);
       ASSERT_TRUE(written.gif.ok) << written.gif.error;
       ASSERT_TRUE(written.timeline == SourceTimeline(clip)) << "round " << round << (shrink ? " shrunk" : " whole");
     }
+  }
+}
+
+// Clips of many colours (smooth gradients under small moving patches and a cut), so that frames
+// are dithered and kept frames take their own path: every hundredth shows the clip within the
+// error of a 255-colour table, whole, shrunk or read again.
+TEST(BestGif, ManyColourClipsStayCloseToTheClip) {
+  std::mt19937 rng(777);
+  const auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  for (int round = 0; round < 12; ++round) {
+    const int w = 24 + pick(24), h = 16 + pick(24);
+    Clip clip;
+    RgbaImage f(w, h);
+    const auto gradient = [&](int seed) {
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          std::uint8_t* p = f.at(x, y);
+          p[0] = std::uint8_t(x * 255 / w + seed), p[1] = std::uint8_t(y * 255 / h), p[2] = std::uint8_t((x + y) * 3 + seed);
+          p[3] = 255;
+        }
+    };
+    gradient(0);
+    for (int i = 0, n = 3 + pick(5); i < n; ++i) {
+      if (pick(5) == 0) gradient(pick(200));
+      Paint(f, pick(w), pick(h), 1 + pick(6), 1 + pick(6), rng() & 0xFFFFFF);
+      clip.frames.push_back(f);
+      clip.delaysMs.push_back(20 + pick(60));
+    }
+    const Timeline source = SourceTimeline(clip);
+    for (const bool shrink : {false, true})
+      for (const bool reread : {false, true}) {
+        const Written written = Write(clip, PaletteKind::Best, shrink, reread);
+        ASSERT_EQ(written.timeline.size(), source.size());
+        for (std::size_t t = 0; t < source.size(); ++t)
+          for (std::size_t p = 0; p < source[t].size(); ++p) {
+            const std::uint32_t a = source[t][p], b = written.timeline[t][p];
+            for (int shift : {0, 8, 16})
+              ASSERT_LE(std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)), 96)
+                  << "round " << round << " hundredth " << t << " pixel " << p << (shrink ? " shrunk" : "")
+                  << (reread ? " reread" : "");
+          }
+      }
   }
 }
 
