@@ -216,7 +216,7 @@ TEST_P(EncoderRoundTrip, KeepsFramesDelaysLoopAndPixels) {
   std::vector<RgbaImage> source;
   for (int i = 0; i < static_cast<int>(delays.size()); ++i) {
     source.push_back(ClipFrame(c.width, c.height, i));
-    EncoderFrame frame{source.back(), {}, delays[static_cast<std::size_t>(i)], 0};
+    EncoderFrame frame{.index = i, .image = source.back(), .delayMs = delays[static_cast<std::size_t>(i)]};
     if (i % 2) frame.prepared = encoder->prepare(frame.image);  // as the build's workers do
     encoder->add(std::move(frame));
   }
@@ -318,7 +318,7 @@ TEST(FFmpegEncoders, FailedWriteLeavesTheTargetAsItWasAndNoTemporaryFile) {
     settings.width = 16;
     settings.height = 12;
     encoder->begin(settings);
-    encoder->add({ClipFrame(16, 12, 1), {}, 50, 0});
+    encoder->add({.image = ClipFrame(16, 12, 1), .delayMs = 50});
     EXPECT_THROW(encoder->finish(target), CodecFileError) << Local(target);
   }
   EXPECT_TRUE(QFileInfo(dir.path()).isDir());
@@ -331,7 +331,7 @@ TEST(FFmpegEncoders, FrameOfAnotherSizeIsRefused) {
   settings.width = 16;
   settings.height = 12;
   encoder->begin(settings);
-  EXPECT_THROW(encoder->add({ClipFrame(12, 16, 0), {}, 50, 0}), CodecError);
+  EXPECT_THROW(encoder->add({.image = ClipFrame(12, 16, 0), .delayMs = 50}), CodecError);
 }
 
 // A file cut anywhere is refused as damaged (or is no longer recognised), never read beyond.
@@ -344,7 +344,7 @@ TEST(ReadAnimationInfo, CutFilesAreDamaged) {
     settings.width = 16;
     settings.height = 12;
     encoder->begin(settings);
-    for (int i = 0; i < 3; ++i) encoder->add({ClipFrame(16, 12, i), {}, 30 + i * 10, 0});
+    for (int i = 0; i < 3; ++i) encoder->add({.image = ClipFrame(16, 12, i), .delayMs = 30 + i * 10});
     encoder->finish(path);
     const std::vector<std::uint8_t> whole = FileBytes(path);
     ASSERT_TRUE(ReadAnimationInfo(whole)) << format.extension;
