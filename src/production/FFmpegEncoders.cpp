@@ -13,8 +13,6 @@
 #include <cmath>
 #include <cstdint>  // UINT64_C and friends for the C headers
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <numeric>
@@ -185,10 +183,11 @@ public:
     temporary.close();
     const std::string temporaryName = QFile::encodeName(temporary.fileName()).toStdString();
     RunWithIdle([&] { WriteTo(temporaryName); }, settings_.idle);
-    std::ifstream in(temporaryName, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof())
-      throw CodecFileError(ErrorCode::FileRead, temporaryName, "");
+    QFile written(temporary.fileName());
+    if (!written.open(QIODevice::ReadOnly))
+      throw CodecFileError(ErrorCode::FileRead, temporaryName, written.errorString().toStdString());
+    const QByteArray data = written.readAll();
+    const std::vector<std::uint8_t> bytes(data.begin(), data.end());
     WriteFileReplacing(QFile::encodeName(path).toStdString(), bytes);
   }
 
