@@ -45,6 +45,21 @@ public:
   void removeRowAt(int r);
   // Exchanges all cells of two rows.
   void swapRows(int a, int b);
+  // Moves rows first..last so that they stand before the row that was at `target`
+  // (rowCount() for the end); false when that changes nothing.
+  bool moveRowsTo(int first, int last, int target);
+
+  // All rows at once, for snapshots; setRows keeps at least one row.
+  const QVector<FrameRow>& rows() const { return rows_; }
+  void setRows(const QVector<FrameRow>& rows);
+
+  // Rows are dragged within the grid as a list of row numbers in this format.
+  static const QString RowsMimeType;
+  Qt::DropActions supportedDropActions() const override;
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  // The rows a drag of this model carries, top to bottom; empty for other data.
+  static QList<int> draggedRows(const QMimeData* data);
 
 private:
   QVector<FrameRow> rows_;
