@@ -20,15 +20,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProgressBar>
+#include <QTimer>
 #include <QToolButton>
 
 namespace framora {
 
-// The video window's "Copy to animator" writes the frame list through the main window's editor.
+// The video window's "Copy to animator" writes the frame list through the main window's editor,
+// as one undo step.
 class Program::VideoSink : public FrameListSink {
 public:
-  explicit VideoSink(FrameListEditor& editor) : editor_(editor) {}
+  explicit VideoSink(Workspace& workspace) : workspace_(workspace), editor_(workspace.editor()) {}
   void replaceFrames(const QString& folder, const QList<VideoFrameRow>& rows, int count) override {
+    Workspace::Step step(workspace_, Workspace::StepKind::VideoFrames);
     editor_.ClearGrid();
     editor_.model().setRowCount(static_cast<int>(rows.size()));
     editor_.setFolderText(folder);
@@ -37,6 +40,7 @@ public:
   }
 
 private:
+  Workspace& workspace_;
   FrameListEditor& editor_;
 };
 
@@ -107,7 +111,7 @@ Program::Program(Prompter& prompter)
   progress_->setTextVisible(false);
   progress_->hide();
 
-  videoSink_ = std::make_unique<VideoSink>(f.editor());
+  videoSink_ = std::make_unique<VideoSink>(f.workspace());
   formAvi_->frameListSink = videoSink_.get();
   formAvi_->helpRequested = [this](int context) { OpenHelp(prompter_, context, formAvi_->Language); };
 
@@ -184,6 +188,7 @@ void Program::CreateAnimatedGif() {
   in.transparentColour = w.options().transparentColour;
   in.language = w.language();
   const QString startFolder = w.settings().DefaultFolder;
+  Workspace::Step step(f.workspace(), Workspace::StepKind::Size);
   const BuildResult r = builder_.CreateAnimatedGif(in, [&](const QString& proposed) {
     return prompter_.saveFileName(GifSaveFilter(), startFolder, proposed);
   });
@@ -195,7 +200,15 @@ void Program::CreateAnimatedGif() {
 
 void Program::LoadGif() {
   FormGif& f = *formGif_;
+  Workspace::Step step(f.workspace(), Workspace::StepKind::LoadGif);
   splitter_.Button2Click(f.state().DefaultFolder, f.state().LangEnglish);
+  progress_->hide();
+}
+
+void Program::LoadGifFile(const QString& path) {
+  FormGif& f = *formGif_;
+  Workspace::Step step(f.workspace(), Workspace::StepKind::LoadGif);
+  splitter_.LoadGif(path, f.state().DefaultFolder, f.state().LangEnglish);
   progress_->hide();
 }
 
@@ -215,6 +228,7 @@ void Program::ViewSelectedImage() {
     return;
   }
   if (e.widthText().trimmed().isEmpty() || e.heightText().trimmed().isEmpty()) {
+    Workspace::Step step(f.workspace(), Workspace::StepKind::Size);
     e.setWidthText(QString::number(stillView_->pictureWidth()));
     e.setHeightText(QString::number(stillView_->pictureHeight()));
   }
@@ -232,6 +246,11 @@ void Program::StopAnimation() {
   animator_->setAnimate(false);
   stillView_->clearPicture();
   stillView_->clear();
+}
+
+void Program::openVideo(int language, const QString& path) {
+  QTimer::singleShot(0, formAvi_, [this, path] { formAvi_->openFile(path); });
+  ShowVideoWindow(language);
 }
 
 void Program::ShowVideoWindow(int language) {

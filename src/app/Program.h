@@ -60,6 +60,8 @@ public:
   void ShowVideoWindow(int language) override;
   void CreateAnimatedGif() override;
   void LoadGif() override;
+  void LoadGifFile(const QString& path) override;
+  void openVideo(int language, const QString& path) override;
   void ViewSelectedImage() override;
   void PreviewInBrowser() override;
   void StartAnimation() override;
