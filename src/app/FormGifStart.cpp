@@ -4,10 +4,22 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QFileInfo>
 #include <QScreen>
+#include <QSettings>
 
 // The main window's start and close sequences and the settings dialog's round trip.
 namespace framora {
+
+namespace {
+
+// The window's place and size live beside the settings file, not in it (its three lines are fixed).
+QString geometryFile(const QString& settingsFile) {
+  return settingsFile.isEmpty() ? QString()
+                                : QFileInfo(settingsFile).path() + QStringLiteral("/framora-window.ini");
+}
+
+} // namespace
 
 void FormGif::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
@@ -25,6 +37,8 @@ void FormGif::FormShow() {
   StatusPanel0->clear();
   setGridColumnWidths();
   if (!workspace_.start(systemLanguageName_ ? systemLanguageName_() : QString())) return;
+  if (const QString file = geometryFile(state().SettingsFile); QFileInfo::exists(file))
+    restoreGeometry(QSettings(file, QSettings::IniFormat).value(QStringLiteral("geometry")).toByteArray());
   ApplyLanguage();
   commands().showStartScreen(workspace_.language());
   commands().CheckForUpdate();
@@ -38,7 +52,11 @@ void FormGif::closeEvent(QCloseEvent* event) {
   QMainWindow::closeEvent(event);
 }
 
-void FormGif::FormClose() { workspace_.close(); }
+void FormGif::FormClose() {
+  if (const QString file = geometryFile(state().SettingsFile); !file.isEmpty())
+    QSettings(file, QSettings::IniFormat).setValue(QStringLiteral("geometry"), saveGeometry());
+  workspace_.close();
+}
 
 void FormGif::LoadSettings() { workspace_.loadSettings(); }
 

@@ -1,4 +1,5 @@
 #include "app/FormGif.h"
+#include "app/QtTranslations.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -15,6 +16,7 @@ void FormGif::ApplyLanguage() {
     return en ? QString::fromUtf8(english) : QString::fromUtf8(german);
   };
   workspace_.applyLanguage();
+  useQtTranslations(workspace_.language());  // first: the key names in tool tips follow it
 
   LabelPreview->setText(t("Preview", "Vorschau"));
   Label1->setText(t("Mode", "Modus"));
@@ -40,13 +42,19 @@ void FormGif::ApplyLanguage() {
   SpeedButtonSettings->setToolTip(t("Set frame options", "Einzelbildeinstellungen festlegen/ändern"));
   ButtonPick->setToolTip(t("Select transparent color", "Transparentfarbe auswählen"));
 
-  File1->setTitle(t("File", "Datei"));
-  Vorlagespeichern1->setText(t("Save animation data", "Animationsdaten speichern"));
-  Opentemplate1->setText(t("Load animation data", "Animationsdaten laden"));
-  Settings1->setText(t("Settings", "Einstellungen"));
-  Quit2->setText(t("Quit", "Beenden"));
-  Options1->setTitle(t("Options", "Optionen"));
-  Hilfe1->setText(t("Help", "Hilfe"));
+  // Menus with accelerators, each letter once per menu in each language.
+  File1->setTitle(t("&File", "&Datei"));
+  Vorlagespeichern1->setText(t("&Save animation data", "Animationsdaten &speichern"));
+  Opentemplate1->setText(t("Load animation &data", "Animationsdaten &laden"));
+  Settings1->setText(t("Se&ttings", "E&instellungen"));
+  AVI1->setText(QStringLiteral("A&VI"));
+  Quit2->setText(t("&Quit", "&Beenden"));
+  Options1->setTitle(t("&Options", "&Optionen"));
+  Updates1->setText(QStringLiteral("&Updates"));
+  Hilfe1->setText(t("&Help", "&Hilfe"));
+  About1->setText(QStringLiteral("&Info"));
+  applyCommandTexts(en);
+  nameKeysInToolTips();
 }
 
 } // namespace framora
