@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -144,6 +146,8 @@ void FormGif::FormKeyDown(int key, bool* handled) {
     commands().showHelp(1);
   } else if (key == Qt::Key_F4) {
     CheckBoxStrechClick();
+  } else if (key == Qt::Key_F10) {
+    menuBar()->setActiveAction(File1->menuAction());  // the menu bar from the keyboard
   } else {
     done = false;
   }
