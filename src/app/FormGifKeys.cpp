@@ -42,14 +42,15 @@ protected:
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDragMoveEvent*>(event);
-      if (!drag->mimeData()->hasUrls()) return false;  // rows: the grid shows where they go
+      if (!drag->mimeData()->hasUrls() && !(grid && drag->mimeData()->hasFormat(FrameListModel::RowsMimeType)))
+        return false;
       drag->acceptProposedAction();
       return true;
     }
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
       const QList<int> rows = FrameListModel::draggedRows(drop->mimeData());
-      if (grid && !rows.isEmpty() && drop->source() == f_.StringGrid1) {
+      if (grid && !rows.isEmpty()) {
         const QPoint pos = drop->position().toPoint();
         const QModelIndex at = f_.StringGrid1->indexAt(pos);
         int target = f_.editor().model().rowCount();

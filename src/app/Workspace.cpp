@@ -80,7 +80,9 @@ constexpr StepName kStepNames[] = {
 DropPlan Workspace::planDrop(const QStringList& paths, bool onPreview) {
   static const QStringList pictures = {"bmp", "gif", "png", "jpg", "jpeg", "tif", "tiff", "ico"};
   static const QStringList videos = {"avi", "mp4", "m4v", "mkv", "webm", "mov", "mpg", "mpeg"};
-  QCollator natural;
+  // The C locale's collator compares plain code points and ignores the numeric mode.
+  const QLocale locale = QLocale::system().language() == QLocale::C ? QLocale(QLocale::English) : QLocale::system();
+  QCollator natural(locale);
   natural.setNumericMode(true);
   natural.setCaseSensitivity(Qt::CaseInsensitive);
   DropPlan plan;
