@@ -16,8 +16,11 @@ namespace framora {
 
 using Col = FrameListModel::Column;
 
+// The described first entry stays the default; every format the loader knows comes right after it.
 const QString FrameListEditor::OpenPictureFilter = QStringLiteral(
-    "All (*.gif,*.bmp)|*.gif;*.bmp|Gif  (*.gif)|*.gif|Bitmaps (*.bmp)|*.bmp|"
+    "All (*.gif,*.bmp)|*.gif;*.bmp|"
+    "All pictures (*.bmp,*.gif,*.png,*.jpg,*.jpeg,*.tif,*.tiff,*.ico)|*.bmp;*.gif;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.ico|"
+    "Gif  (*.gif)|*.gif|Bitmaps (*.bmp)|*.bmp|"
     "Other pictures (*.png,*.jpg,*.jpeg,*.tif,*.tiff,*.ico)|*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.ico");
 
 Bitmap loadPicture(const QString& path) {
