@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Takes the pictures of the frame list with thumbnails in docs/ (English and German): builds
-# framora-screenshots in build/, runs it under xvfb-run, and it grabs itself with ImageMagick's import.
+# Makes the README's pictures of the real windows into docs/ (or DIR) under a virtual X server:
+#   bash scripts/screenshots.sh [DIR]
+# Needs xvfb-run and ImageMagick's import; BUILD (default build) is the configured build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j2 --target framora-screenshots
-for lang in en de; do
-  xvfb-run -a -s '-screen 0 1280x1024x24' build/scripts/screenshots/framora-screenshots "$lang" "docs/frame-list-$lang.png"
-done
+BUILD=${BUILD:-build}
+OUT=$(realpath -m "${1:-docs}")
+cmake --build "$BUILD" --target framora-screenshots
+xvfb-run -a -s '-screen 0 1280x1024x24' env QT_QPA_PLATFORM=xcb "$BUILD/scripts/screenshots/framora-screenshots" "$OUT"
+echo "pictures written to $OUT"

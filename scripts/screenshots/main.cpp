@@ -1,103 +1,180 @@
-// Takes the README's pictures of the frame list with thumbnails: the real main window with a
-// dozen made-up frames, grabbed from the X server by ImageMagick's import.
-// Usage (under xvfb-run): framora-screenshots en|de OUT.png
+// Makes the README's pictures of the real windows under an X server (see scripts/screenshots.sh):
+//   framora-screenshots OUTDIR
+// writes main-window-en.png, main-window-de.png (six frames, the fourth viewed),
+// settings-1.png, settings-0.png, frame-options-1.png, frame-options-0.png (the dialogs) and
+// start-screen-and-about.png (the English start screen at 60 % beside both about boxes) and
+// start-screen-de.png.
+#include "app/AboutBox.h"
+#include "app/FormConfig.h"
+#include "app/FormFrage.h"
+#include "app/FormFreeware.h"
+#include "app/FormGif.h"
 #include "app/Program.h"
 #include "app/Resources.h"
 #include "app/ThumbnailCache.h"
-#include "app/WidgetPrompter.h"
+#include "platform/Version.h"
+#include "support/ScriptedPrompter.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QProcess>
-#include <QTableView>
-#include <QTemporaryDir>
+#include <QTextStream>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cmath>
 
 namespace {
 
-class Quiet : public framora::Program {
+using namespace framora;
+
+// A program without the start screen's wait and without the network.
+class ShowProgram : public Program {
 public:
   using Program::Program;
   void showStartScreen(int) override {}
   void CheckForUpdate() override {}
 };
 
-// Answers the first open dialog with the frames made here.
-class FramesPrompter : public framora::WidgetPrompter {
-public:
-  QStringList frames;
-  QStringList openFileNames(const QString& filter, const QString& dir, const QString& caption) override {
-    if (frames.isEmpty()) return WidgetPrompter::openFileNames(filter, dir, caption);
-    return std::exchange(frames, {});
-  }
+struct StillTicks : StartScreenTicks {
+  void start(std::chrono::milliseconds, std::function<void()>) override {}
+  void stop() override {}
+  bool active() const override { return false; }
+  void pause(std::chrono::milliseconds) override {}
 };
 
-QStringList makeFrames(const QString& folder) {
-  QStringList files;
-  for (int i = 1; i <= 12; ++i) {
-    QImage image(160, 120, QImage::Format_RGB32);
-    QPainter p(&image);
-    p.fillRect(image.rect(), QColor::fromHsv((i * 24) % 360, 60, 250));
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(40, 70, 160));
-    p.setPen(Qt::NoPen);
-    const double a = i * 3.14159 / 6;
-    p.drawEllipse(QPointF(80 + 45 * std::cos(a), 60 + 35 * std::sin(a)), 22, 22);
-    p.end();
-    files << QDir(folder).filePath(QStringLiteral("frame%1.bmp").arg(i));
-    image.save(files.last(), "BMP");
+void wait(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// ImageMagick's import of one window, or of a part of the screen.
+bool grabScreen(const QString& file, const QString& window, const QRect& part = {}) {
+  QStringList args{QStringLiteral("-window"), window};
+  if (!part.isNull())
+    args << QStringLiteral("-crop")
+         << QStringLiteral("%1x%2+%3+%4").arg(part.width()).arg(part.height()).arg(part.x()).arg(part.y());
+  return QProcess::execute(QStringLiteral("import"), args << file) == 0;
+}
+
+// A sun rising over a hill, frame i of six.
+void writeFrame(const QString& path, int i) {
+  QImage image(160, 120, QImage::Format_RGB32);
+  QPainter p(&image);
+  QLinearGradient sky(0, 0, 0, 120);
+  sky.setColorAt(0, QColor(92, 118, 168));
+  sky.setColorAt(1, QColor(196, 206, 228));
+  p.fillRect(image.rect(), sky);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(QColor(250, 214, 120));
+  p.setPen(Qt::NoPen);
+  p.drawEllipse(QPointF(24 + i * 22, 70 - 30 * std::sin(i * 0.5)), 16, 16);
+  p.setBrush(QColor(70, 90, 70));
+  p.drawRect(0, 100, 160, 20);
+  p.end();
+  image.save(path, "BMP");
+}
+
+bool mainWindows(const QDir& out, const QString& frames) {
+  bool ok = true;
+  for (const char* language : {"en", "de"}) {
+    QFile::remove(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("gifanidat/framora.ini"));
+    test::ScriptedPrompter prompter;
+    ShowProgram program(prompter);
+    FormGif& form = program.formGif();
+    form.setSystemLanguageSource([language] { return QString(language) == "de" ? "Deutsch" : "English"; });
+    form.show();
+    QStringList files;
+    for (int i = 0; i < 6; ++i) {
+      files << QDir(frames).filePath(QStringLiteral("frame%1.bmp").arg(i));
+      writeFrame(files.last(), i);
+    }
+    prompter.openAnswers.enqueue(files);
+    form.SpeedButton1->click();
+    form.editor().model().setCell(2, FrameListModel::DelayColumn, "250");
+    form.editor().model().setCell(5, FrameListModel::DisposalColumn, "2");
+    form.editor().setCurrentRow(3);
+    form.setStatus(QDir(frames).filePath("sunrise.gif"), "42 Kb");
+    form.thumbnails().waitForDone();  // the grid's thumbnails are in the picture
+    wait(1500);
+    ok &= grabScreen(out.absoluteFilePath(QStringLiteral("main-window-%1.png").arg(language)),
+                     QString::number(form.winId()));
+    form.close();
   }
-  return files;
+  return ok;
+}
+
+bool dialogs(const QDir& out) {
+  test::ScriptedPrompter prompter;
+  FormConfig config(prompter);
+  FormFrage frage(prompter);
+  bool ok = true;
+  for (int language : {1, 0}) {
+    config.CurLanguage = language;
+    config.show();
+    ok &= config.grab().save(out.filePath(QStringLiteral("settings-%1.png").arg(language)));
+    config.hide();
+    frage.Language = language;
+    frage.show();
+    ok &= frage.grab().save(out.filePath(QStringLiteral("frame-options-%1.png").arg(language)));
+    frage.hide();
+  }
+  return ok;
+}
+
+bool startScreenAndAbout(const QDir& out) {
+  test::ScriptedPrompter prompter;
+  FormFreeware screen(prompter, nullptr, std::make_unique<StillTicks>());
+  screen.Language = 1;
+  screen.LabelTitle->setText(QStringLiteral("Framora"));
+  screen.show();
+  screen.ShowProgress(60);
+  screen.move(40, 40);
+  AboutBox english(prompter), german(prompter);
+  english.ALanguage = 1;
+  german.ALanguage = 0;
+  for (AboutBox* box : {&english, &german}) {
+    box->LabelVersion->setText(GetFileVersionText());
+    box->show();
+  }
+  english.move(420, 40);
+  german.move(700, 40);
+  wait(1500);
+  const QRect all = screen.frameGeometry() | english.frameGeometry() | german.frameGeometry();
+  bool ok = grabScreen(out.absoluteFilePath(QStringLiteral("start-screen-and-about.png")), QStringLiteral("root"),
+                       all.adjusted(-20, -20, 20, 20));
+  english.hide();
+  german.hide();
+  screen.Language = 0;
+  screen.show();
+  wait(500);
+  ok &= grabScreen(out.absoluteFilePath(QStringLiteral("start-screen-de.png")), QString::number(screen.winId()));
+  return ok;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc != 3) return 64;
-  const bool german = QString::fromLocal8Bit(argv[1]) == QLatin1String("de");
-  const QString out = QString::fromLocal8Bit(argv[2]);
-  framora::EnsureResources();
+  if (app.arguments().size() != 2) {
+    QTextStream(stderr) << "usage: framora-screenshots OUTDIR (under an X server)\n";
+    return 2;
+  }
+  const QDir out(app.arguments()[1]);
+  QDir().mkpath(out.path());
+  EnsureResources();
   QFile style(QStringLiteral(":/style.qss"));
   if (style.open(QIODevice::ReadOnly)) app.setStyleSheet(QString::fromUtf8(style.readAll()));
 
-  QTemporaryDir home;
-  qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-  QDir().mkpath(home.filePath("config/gifanidat"));
-  QFile settings(home.filePath("config/gifanidat/framora.ini"));
-  if (settings.open(QIODevice::WriteOnly)) settings.write(german ? "0\r\n\r\n500\r\n" : "1\r\n\r\n500\r\n");
-  settings.close();
-  QDir().mkpath(home.filePath("Animation"));
-
-  FramesPrompter prompter;
-  prompter.frames = makeFrames(home.filePath("Animation"));
-  Quiet program(prompter);
-  framora::FormGif& f = program.formGif();
-  f.move(0, 0);
-  f.show();
-  f.SpeedButton1Click();
-  f.editor().setCurrentRow(3);
-  f.StringGrid1->setFocus();
-
-  int status = 1;
-  QTimer::singleShot(300, [&] {
-    f.thumbnails().waitForDone();
-    QCoreApplication::processEvents();
-    f.repaint();
-    QTimer::singleShot(500, [&] {
-      const QRect r = f.frameGeometry();
-      status = QProcess::execute(QStringLiteral("import"),
-                                 {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
-                                  QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()),
-                                  out});
-      app.quit();
-    });
-  });
-  app.exec();
-  return status;
+  // Frames and settings in a folder of their own, so the user's own stay untouched.
+  const QString work = QDir::temp().filePath(QStringLiteral("framora-demo"));
+  QDir().mkpath(work + "/sunrise");
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(work + "/config"));
+  const bool ok = mainWindows(out, work + "/sunrise") && dialogs(out) && startScreenAndAbout(out);
+  if (!ok) QTextStream(stderr) << "framora-screenshots: a picture could not be written\n";
+  return ok ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
@@ -65,6 +66,7 @@ void FormGif::connectControls() {
   connect(CheckBoxLoop, &QCheckBox::toggled, &workspace_, &Workspace::setLoop);
   connect(CheckBoxTrans, &QCheckBox::toggled, &workspace_, &Workspace::setTransparent);
   connect(CheckBoxOpt, &QCheckBox::toggled, &workspace_, &Workspace::setOptimize);
+  connect(ComboBoxEncoder, &QComboBox::activated, &workspace_, [this](int index) { workspace_.setBest(index == 1); });
   connect(SpeedButtonCreate, &QPushButton::clicked, this, [this] { commands().CreateAnimatedGif(); });
   connect(SpeedButtonLoad, &QPushButton::clicked, this, [this] { commands().LoadGif(); });
   connect(SpeedButtonBrowser, &QPushButton::clicked, this, [this] { commands().PreviewInBrowser(); });
@@ -114,6 +116,7 @@ void FormGif::syncOptions() {
   CheckBoxLoop->setChecked(o.loop);
   CheckBoxTrans->setChecked(o.transparent);
   CheckBoxOpt->setChecked(o.optimize);
+  ComboBoxEncoder->setCurrentIndex(o.best ? 1 : 0);
   const QColor colour = transparentColour();
   QPalette p = PanelColor->palette();
   p.setColor(QPalette::Window, colour);

@@ -15,6 +15,7 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QFrame;
 class QLineEdit;
 class QMenu;
@@ -86,6 +87,8 @@ public:
   QPushButton *SpeedButtonCreate, *SpeedButtonLoad, *SpeedButtonBrowser;
   QCheckBox *CheckBoxLoop, *CheckBoxTrans, *CheckBoxOpt;
   ClickLabel *LabelLoop, *LabelTrans, *LabelOptimize;
+  QLabel* LabelEncoder;
+  QComboBox* ComboBoxEncoder;  // Classic / Best
   QLabel* PanelInfo;
   QToolButton* ButtonPick;
   QLabel* LabelPreview;

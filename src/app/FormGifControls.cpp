@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -231,6 +232,12 @@ void FormGif::buildControls() {
   CheckBoxLoop = option("CheckBoxLoop", "LabelLoop", QStringLiteral("Schleife"), true, 4, LabelLoop);
   CheckBoxTrans = option("CheckBoxTrans", "LabelTrans", QStringLiteral("Transparent"), false, 110, LabelTrans);
   CheckBoxOpt = option("CheckBoxOpt", "LabelOptimize", QStringLiteral("Optimieren"), true, 216, LabelOptimize);
+
+  LabelEncoder = label(central, "LabelEncoder", QStringLiteral("Encoder:"), QRect(8, 500, 90, 24));
+  ComboBoxEncoder = named(new QComboBox(central), "ComboBoxEncoder");
+  ComboBoxEncoder->addItems({QStringLiteral("Classic"), QStringLiteral("Best")});
+  ComboBoxEncoder->setGeometry(98, 500, 150, 24);
+  LabelEncoder->setBuddy(ComboBoxEncoder);
 
   ButtonPick = toolButton(central, "ButtonPick", Glyph::Pick, QStringLiteral("Select transparent color"),
                           QRect(8, 462, 30, 30));

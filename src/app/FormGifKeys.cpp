@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -172,7 +173,7 @@ void FormGif::setTabOrderAndDrops() {
                       SpeedButtonDel, SpeedButtonUp, SpeedButtonDown,     EditPfad,        StringGrid1,
                       EditWidth,     EditHeight,     EditAnzahl,          SpeedButtonCreate, SpeedButtonLoad,
                       SpeedButtonBrowser, CheckBoxLoop, CheckBoxTrans,    CheckBoxOpt,     ButtonPick,
-                      ButtonStart,   ButtonStop};
+                      ComboBoxEncoder, ButtonStart, ButtonStop};
   for (QWidget* w : order)
     if (w->focusPolicy() == Qt::NoFocus) w->setFocusPolicy(Qt::TabFocus);
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);

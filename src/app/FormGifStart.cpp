@@ -11,16 +11,6 @@
 // The main window's start and close sequences and the settings dialog's round trip.
 namespace framora {
 
-namespace {
-
-// The window's place and size live beside the settings file, not in it (its three lines are fixed).
-QString geometryFile(const QString& settingsFile) {
-  return settingsFile.isEmpty() ? QString()
-                                : QFileInfo(settingsFile).path() + QStringLiteral("/framora-window.ini");
-}
-
-} // namespace
-
 void FormGif::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shown_) return;
@@ -37,7 +27,8 @@ void FormGif::FormShow() {
   StatusPanel0->clear();
   setGridColumnWidths();
   if (!workspace_.start(systemLanguageName_ ? systemLanguageName_() : QString())) return;
-  if (const QString file = geometryFile(state().SettingsFile); QFileInfo::exists(file))
+  // The window's place and size live beside the settings file, not in it (its three lines are fixed).
+  if (const QString file = workspace_.windowSettingsFile(); QFileInfo::exists(file))
     restoreGeometry(QSettings(file, QSettings::IniFormat).value(QStringLiteral("geometry")).toByteArray());
   ApplyLanguage();
   commands().showStartScreen(workspace_.language());
@@ -53,7 +44,7 @@ void FormGif::closeEvent(QCloseEvent* event) {
 }
 
 void FormGif::FormClose() {
-  if (const QString file = geometryFile(state().SettingsFile); !file.isEmpty())
+  if (const QString file = workspace_.windowSettingsFile(); !file.isEmpty())
     QSettings(file, QSettings::IniFormat).setValue(QStringLiteral("geometry"), saveGeometry());
   workspace_.close();
 }

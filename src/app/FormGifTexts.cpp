@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -27,6 +28,13 @@ void FormGif::ApplyLanguage() {
   LabelAnzahl->setText(t("Images:", "Bilder:"));
   LabelLoop->setText(t("Loop", "Schleife"));
   LabelOptimize->setText(t("Optimize", "Optimieren"));
+  LabelEncoder->setText(t("Encoder:", "Kodierer:"));
+  ComboBoxEncoder->setItemText(0, t("Classic", "Klassisch"));
+  ComboBoxEncoder->setItemText(1, t("Best", "Beste"));
+  ComboBoxEncoder->setToolTip(t("Classic: the GIF as Framora has always written it. Best: smaller files of higher "
+                                "quality (one palette for the clip, only the changed parts of each frame).",
+                                "Klassisch: das GIF, wie Framora es immer geschrieben hat. Beste: kleinere Dateien "
+                                "höherer Qualität (eine Palette für den Clip, nur die geänderten Teile jedes Bildes)."));
   SpeedButtonCreate->setText(t("Create animated GIF", "Animiertes GIF erstellen"));
   SpeedButtonLoad->setText(t("Load animated GIF", "Animiertes GIF laden"));
   SpeedButtonBrowser->setText(t("Preview in browser", "Vorschau im Browser"));

@@ -186,6 +186,7 @@ void Program::CreateAnimatedGif() {
   in.transparent = w.options().transparent;
   in.optimize = w.options().optimize;
   in.transparentColour = w.options().transparentColour;
+  if (w.options().best) in.bestGif = BestGifOptions{};
   in.language = w.language();
   const QString startFolder = w.settings().DefaultFolder;
   Workspace::Step step(f.workspace(), Workspace::StepKind::Size);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QUndoCommand>
 
 #include <filesystem>
@@ -73,6 +74,7 @@ constexpr StepName kStepNames[] = {
     {"Transparent", "Transparent", false},
     {"Optimize", "Optimieren", false},
     {"Pick transparent color", "Transparentfarbe wählen", true},
+    {"Encoder", "Kodierer", false},
 };
 
 } // namespace
@@ -170,7 +172,12 @@ Workspace::Workspace(Prompter& prompter, QObject* parent) : QObject(parent), pro
 
 void Workspace::setOptions(const GifOptions& options) {
   if (options == options_) return;
+  const bool encoderChanged = options.best != options_.best;
   options_ = options;
+  // The encoder choice is kept across starts, also when undo or redo changes it.
+  if (encoderChanged && !windowSettingsFile_.isEmpty())
+    QSettings(windowSettingsFile_, QSettings::IniFormat)
+        .setValue(QStringLiteral("build/encoder"), options_.best ? QStringLiteral("best") : QStringLiteral("classic"));
   emit optionsChanged();
 }
 
@@ -199,6 +206,13 @@ void Workspace::setTransparentColour(Rgb colour) {
   Step step(*this, StepKind::TransparentColour);
   GifOptions o = options_;
   o.transparentColour = colour;
+  setOptions(o);
+}
+
+void Workspace::setBest(bool on) {
+  Step step(*this, StepKind::Encoder);
+  GifOptions o = options_;
+  o.best = on;
   setOptions(o);
 }
 
@@ -293,6 +307,13 @@ bool Workspace::start(const QString& systemLanguageName) {
     }
   }
   state_.SettingsFile = folder + QStringLiteral("framora.ini");
+  windowSettingsFile_ = folder + QStringLiteral("framora-window.ini");
+  {
+    GifOptions o = options_;
+    o.best = QSettings(windowSettingsFile_, QSettings::IniFormat).value(QStringLiteral("build/encoder")).toString() ==
+             QLatin1String("best");
+    setOptions(o);
+  }
   if (SystemNameMeansGerman(systemLanguageName)) state_.LangEnglish = 0;
   try {
     LoadSettings(state_, settingsFile_, temporaryFolder());

@@ -27,6 +27,7 @@ struct GifOptions {
   bool transparent = false;
   bool optimize = true;
   Rgb transparentColour{255, 251, 240};  // cream: none picked
+  bool best = false;  // the best GIF writer instead of the classic build
   friend bool operator==(const GifOptions&, const GifOptions&) = default;
 };
 
@@ -61,6 +62,7 @@ public:
   enum class StepKind {
     OpenImages, AddImages, DropFiles, Remove, MoveUp, MoveDown, MoveRows, NewList, FrameOptions, OpenTemplate,
     LoadGif, VideoFrames, Folder, Width, Height, Count, Size, Loop, Transparent, Optimize, TransparentColour,
+    Encoder,
   };
   // Records the change the enclosed code makes as one undo step; nested steps join the outer one.
   class Step {
@@ -89,6 +91,11 @@ public:
   void setTransparent(bool on);
   void setOptimize(bool on);
   void setTransparentColour(Rgb colour);
+  // The encoder choice is kept across starts in the window settings file, beside the settings.
+  void setBest(bool on);
+  // The file of what the window keeps across starts besides the three settings (the encoder
+  // choice): framora-window.ini in the settings folder; empty before start().
+  QString windowSettingsFile() const { return windowSettingsFile_; }
   // The folder of the frame files, with its trailing separator.
   QString frameFolder() const { return editor_.frameFolder(); }
 
@@ -151,6 +158,7 @@ private:
   MessageTexts texts_;
   QString helpFile_;
   QString webSiteUrl_;
+  QString windowSettingsFile_;
   QUndoStack undo_;
   int stepDepth_ = 0;
   bool restoring_ = false;

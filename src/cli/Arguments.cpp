@@ -54,6 +54,20 @@ QString parseArgs(const QStringList& in, Args& a) {
     else if (arg == QLatin1String("--no-loop")) a.loop = false;
     else if (arg == QLatin1String("--no-optimize")) a.optimize = false;
     else if (arg == QLatin1String("--json")) a.json = true;
+    else if (arg == QLatin1String("--best")) a.best = true;
+    else if (arg == QLatin1String("--shrink")) a.shrink = true;
+    else if (arg == QLatin1String("--palette")) {
+      err = value(a.palette);
+      if (err.isEmpty() && a.palette != QLatin1String("octree") && a.palette != QLatin1String("best"))
+        err = QStringLiteral("--palette needs octree or best, not \"%1\"").arg(a.palette);
+    } else if (arg == QLatin1String("--fps")) {
+      QString t;
+      err = value(t);
+      const auto n = decimal(t);
+      if (err.isEmpty() && (!n || *n < 1 || *n > 50))
+        err = QStringLiteral("--fps needs frames per second from 1 to 50, not \"%1\"").arg(t);
+      else if (n) a.fps = int(*n);
+    }
     else if (arg == QLatin1String("--raw")) a.raw = true;
     else if (arg == QLatin1String("--threads")) {
       QString t;
@@ -83,6 +97,8 @@ QString parseArgs(const QStringList& in, Args& a) {
 QString foreignOption(const Args& a, const QString& command) {
   if (a.raw && command != QLatin1String("split")) return QStringLiteral("--raw belongs to split");
   if (a.json && command != QLatin1String("info")) return QStringLiteral("--json belongs to info");
+  if ((a.best || a.shrink || !a.palette.isEmpty() || a.fps) && command != QLatin1String("build"))
+    return QStringLiteral("--best, --shrink, --palette and --fps belong to build");
   return {};
 }
 

@@ -17,6 +17,10 @@ struct Args {
   bool loop = true, optimize = true, json = false, raw = false, delaySet = false, disposalSet = false;
   int threads = 0;  // 0: one per core
   int width = 0, height = 0;  // --size
+  // The best GIF writer: --best (all of it), or --palette octree|best and --shrink alone.
+  bool best = false, shrink = false;
+  QString palette;  // empty, "octree" or "best"
+  int fps = 0;      // --fps: every frame 1000/fps ms, the rounding carried
 };
 
 // Parses the options after the command word; an error text when they are not right.

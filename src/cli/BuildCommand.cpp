@@ -62,8 +62,8 @@ int runBuild(const QStringList& argv) {
   }
   if (!a.templateFile.isEmpty()) {
     if (!a.positional.isEmpty()) return usageError(QStringLiteral("give either --template or frame files, not both"));
-    if (a.delaySet || a.disposalSet || !a.size.isEmpty())
-      return usageError(QStringLiteral("--delay, --disposal and --size come from the template"));
+    if (a.delaySet || a.disposalSet || !a.size.isEmpty() || a.fps)
+      return usageError(QStringLiteral("--delay, --disposal, --fps and --size come from the template"));
     TextBuffer buffer;
     try {
       buffer.load(a.templateFile);
@@ -89,15 +89,26 @@ int runBuild(const QStringList& argv) {
     for (const QString& f : a.positional) files.append(QFileInfo(f).absoluteFilePath());
     const QString folder = commonFolder(files);
     const QDir dir(folder);
+    if (a.fps && a.delaySet) return usageError(QStringLiteral("give either --delay or --fps, not both"));
     editor.model().setRowCount(int(files.size()));
-    for (int i = 0; i < files.size(); ++i)
-      editor.model().setRow(i, {dir.relativeFilePath(files.at(i)), a.delay, a.disposal});
+    for (int i = 0; i < files.size(); ++i) {
+      // Whole milliseconds that add up to the exact time of every frame.
+      const QString delay = a.fps ? QString::number((i + 1) * 1000LL / a.fps - i * 1000LL / a.fps) : a.delay;
+      editor.model().setRow(i, {dir.relativeFilePath(files.at(i)), delay, a.disposal});
+    }
     in.EditPfad = folder;
     // Without --size the screen grows to the largest frame.
     in.EditWidth = QString::number(a.width);
     in.EditHeight = QString::number(a.height);
   }
   in.outputName = QFileInfo(a.output).absoluteFilePath();
+  if (a.best || a.shrink || !a.palette.isEmpty() || a.fps) {
+    BestGifOptions best;
+    best.palette = a.palette == QLatin1String("octree") || (a.palette.isEmpty() && !a.best) ? PaletteKind::Octree
+                                                                                              : PaletteKind::Best;
+    best.shrink = a.best || a.shrink;
+    in.bestGif = best;
+  }
 
   BuildProgress progress(prompter, editor.model(), FrameFolderOf(in.EditPfad));
   GifBuilder builder(editor.model(), prompter);

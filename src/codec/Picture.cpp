@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -153,5 +154,59 @@ void Picture::Clear() {
 
 int Picture::Width() const { return gif_ ? gif_->Width() : bitmap_.width(); }
 int Picture::Height() const { return gif_ ? gif_->Height() : bitmap_.height(); }
+
+} // namespace framora
+
+namespace framora {
+
+std::optional<std::pair<int, int>> PictureSizeFromHeader(const std::string& fileName) {
+  std::FILE* f = std::fopen(fileName.c_str(), "rb");
+  if (!f) return std::nullopt;
+  std::vector<std::uint8_t> head(64 * 1024);
+  head.resize(std::fread(head.data(), 1, head.size(), f));
+  std::fclose(f);
+  const auto be16 = [&](std::size_t i) { return (head[i] << 8) | head[i + 1]; };
+  const auto be32 = [&](std::size_t i) {
+    return static_cast<std::int64_t>((std::uint32_t(head[i]) << 24) | (head[i + 1] << 16) | (head[i + 2] << 8) | head[i + 3]);
+  };
+  const auto le32 = [&](std::size_t i) {
+    return static_cast<std::int32_t>(head[i] | (head[i + 1] << 8) | (head[i + 2] << 16) | (std::uint32_t(head[i + 3]) << 24));
+  };
+  const auto sane = [](std::int64_t w, std::int64_t h) -> std::optional<std::pair<int, int>> {
+    if (w <= 0 || h <= 0 || w > 65535 || h > 65535) return std::nullopt;
+    return std::pair<int, int>(static_cast<int>(w), static_cast<int>(h));
+  };
+  const Picture::Kind kind = Picture::Sniff(head.data(), head.size());
+  if (kind == Picture::Kind::Png && head.size() >= 24 && std::memcmp(head.data() + 12, "IHDR", 4) == 0)
+    return sane(be32(16), be32(20));
+  if (kind == Picture::Kind::Bitmap && head.size() >= 26) {
+    const std::int32_t headerSize = le32(14);
+    if (headerSize == 12) return sane(head[18] | (head[19] << 8), head[20] | (head[21] << 8));
+    if (headerSize >= 40) {
+      const std::int64_t h = le32(22);
+      return sane(le32(18), h < 0 ? -h : h);
+    }
+    return std::nullopt;
+  }
+  if (kind == Picture::Kind::Jpeg) {
+    // Markers up to the first start of frame (SOF0..SOF15 less DHT, JPG and DAC).
+    for (std::size_t i = 2; i + 9 < head.size();) {
+      if (head[i] != 0xFF) return std::nullopt;
+      const int marker = head[i + 1];
+      if (marker == 0xFF) {
+        ++i;
+        continue;
+      }
+      if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+        return sane(be16(i + 7), be16(i + 5));
+      if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+        i += 2;
+        continue;
+      }
+      i += 2 + static_cast<std::size_t>(be16(i + 2));
+    }
+  }
+  return std::nullopt;
+}
 
 } // namespace framora

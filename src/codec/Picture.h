@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 
 namespace framora {
@@ -50,5 +52,9 @@ private:
   std::shared_ptr<const GifPicture> gif_;
   std::string warning_;
 };
+
+// The size of a PNG, BMP or JPEG picture from the first bytes of its file, without decoding it;
+// nullopt for other kinds and for anything it cannot tell (load the picture then).
+std::optional<std::pair<int, int>> PictureSizeFromHeader(const std::string& fileName);
 
 } // namespace framora

@@ -69,7 +69,8 @@ Bitmap DecodePng(const std::uint8_t* data, std::size_t size, const Limits& limit
     png_error(png, "image too large");
   }
   png_set_expand(png);
-  png_set_strip_16(png);
+  // 16-bit channels rounded to the nearest 8-bit value (dropping the low byte darkens them).
+  png_set_scale_16(png);
   png_set_gray_to_rgb(png);
   // Without an alpha channel or tRNS chunk every pixel is opaque: rows go straight into the
   // bitmap as RGB. Otherwise RGBA rows are split into colour and mask.

@@ -11,6 +11,19 @@ RgbaImage PlaceOnCanvas(const Bitmap& picture, int canvasWidth, int canvasHeight
   const bool masked = picture.transparent &&
                       picture.mask.size() == static_cast<std::size_t>(picture.width()) * picture.height();
   const bool keyed = picture.transparent && !masked;
+  if (!picture.isPalette() && !masked && !keyed && !transparentKey) {  // the common case, kept lean
+    for (int y = 0; y < h; ++y) {
+      const std::uint8_t* src = picture.row(y);
+      std::uint8_t* dst = out.at(0, y);
+      for (int x = 0; x < w; ++x, src += 3, dst += 4) {
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[2] = src[2];
+        dst[3] = 255;
+      }
+    }
+    return out;
+  }
   for (int y = 0; y < h; ++y) {
     const std::uint8_t* src = picture.row(y);
     std::uint8_t* dst = out.at(0, y);

@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <any>
 #include <memory>
 #include <optional>
 
@@ -29,7 +30,9 @@ struct FrameEncoderSettings {
 };
 
 struct EncoderFrame {
-  RgbaImage image;
+  int index = 0;       // the row
+  RgbaImage image;     // empty for a frame the encoder keeps
+  std::any prepared;   // what prepare() made of the image on a worker
   int delayMs = 0;     // as the row gives it, already within the encoder's delayLimits()
   int disposal = 0;    // GIF disposal method of the row (0..3); formats without one ignore it
 };
@@ -42,6 +45,19 @@ public:
   // Before the first frame. Throws CodecError / FileError when the format cannot be written here
   // (e.g. FFmpeg lacks the encoder), before any frame is read.
   virtual void begin(const FrameEncoderSettings& settings) = 0;
+  // Encoders that look at the whole clip first get every frame once more, in order, before
+  // the first add() (the build reads the frames twice).
+  virtual bool wantsFirstPass() const { return false; }
+  virtual void look(const RgbaImage& /*frame*/) {}
+  virtual void endFirstPass() {}
+  // Work on one frame that needs no other frame, done on the build's workers after begin()
+  // (and the first pass); the result comes back with the frame in add().
+  virtual std::any prepare(const RgbaImage& /*frame*/) const { return {}; }
+  // Frames the encoder kept from the first pass are not read again: add() gets them without an
+  // image. Called on the workers.
+  virtual bool keeps(int /*index*/) const { return false; }
+  // The shortest delay the format keeps; shorter ones are raised to it.
+  virtual int minimumDelayMs() const { return 1; }
   // The frames, in order, on the thread that called begin().
   virtual void add(EncoderFrame frame) = 0;
   // Writes the file, replacing an old one only when complete; nothing is left on failure.

@@ -50,9 +50,15 @@ int WorkerThreads(int setting) {
 
 FramePipeline::FramePipeline(std::vector<QString> paths, ReductionSettings settings, int language, int threads,
                              int window)
-    : paths_(std::move(paths)), settings_(settings), language_(language), results_(paths_.size()),
-      window_(std::max(1, window)) {
-  const int n = static_cast<int>(paths_.size());
+    : FramePipeline(
+          [paths, settings, language](int i) {
+            return LoadFrame(paths[static_cast<std::size_t>(i)], settings, language);
+          },
+          static_cast<int>(paths.size()), threads, window) {}
+
+FramePipeline::FramePipeline(FrameLoader load, int count, int threads, int window)
+    : load_(std::move(load)), results_(static_cast<std::size_t>(std::max(0, count))), window_(std::max(1, window)) {
+  const int n = static_cast<int>(results_.size());
   threads = std::clamp(threads, 0, std::max(0, n));
   for (int t = 0; t < threads; ++t) workers_.emplace_back([this] { run(); });
 }
@@ -67,7 +73,7 @@ FramePipeline::~FramePipeline() {
 }
 
 LoadedFrame FramePipeline::take(int index, const IdleHandler& idle) {
-  if (workers_.empty()) return LoadFrame(paths_[static_cast<std::size_t>(index)], settings_, language_);
+  if (workers_.empty()) return load_(index);
   std::unique_lock lock(mutex_);
   auto& slot = results_[static_cast<std::size_t>(index)];
   while (!slot) {
@@ -90,7 +96,7 @@ LoadedFrame FramePipeline::take(int index, const IdleHandler& idle) {
 }
 
 void FramePipeline::run() {
-  const int n = static_cast<int>(paths_.size());
+  const int n = static_cast<int>(results_.size());
   for (;;) {
     int index;
     {
@@ -99,7 +105,7 @@ void FramePipeline::run() {
       if (stop_ || next_ >= n) return;
       index = next_++;
     }
-    LoadedFrame frame = LoadFrame(paths_[static_cast<std::size_t>(index)], settings_, language_);
+    LoadedFrame frame = load_(index);
     {
       std::lock_guard lock(mutex_);
       results_[static_cast<std::size_t>(index)] = std::move(frame);

@@ -7,9 +7,11 @@
 // long step beside a calling thread that keeps the window painting.
 #include "codec/GIFImage.h"
 #include "codec/Picture.h"
+#include "codec/RgbaImage.h"
 
 #include <QString>
 
+#include <any>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -20,14 +22,19 @@
 
 namespace framora {
 
-// One frame read from disk and reduced to a palette, or the error that stopped it.
+// One frame read from disk and made ready for its encoder, or the error that stopped it.
 struct LoadedFrame {
   std::shared_ptr<const Picture> picture;
-  PreparedFrame prepared;
-  QString error;  // not empty: loading or reducing failed (a sentence naming the file)
+  PreparedFrame prepared;  // reduced to a palette (the classic build)
+  RgbaImage canvas;        // or placed on the canvas in true colour (frame encoders)
+  std::any work;           // and what the frame encoder prepared from it
+  QString error;  // not empty: loading or preparing failed (a sentence naming the file)
 };
 
+// Loads and reduces to a palette.
 LoadedFrame LoadFrame(const QString& path, const ReductionSettings& settings, int language);
+// Loads frame `index`; called on the workers.
+using FrameLoader = std::function<LoadedFrame(int index)>;
 
 // While the calling thread waits for workers it calls this every ~15 ms (the window repaints);
 // it must not start another command. Unset: the thread just waits.
@@ -38,6 +45,7 @@ public:
   // threads 0: everything on the calling thread, in take(). window: frames prepared ahead of
   // the one taken next (at least 1).
   FramePipeline(std::vector<QString> paths, ReductionSettings settings, int language, int threads, int window);
+  FramePipeline(FrameLoader load, int count, int threads, int window);
   ~FramePipeline();
   FramePipeline(const FramePipeline&) = delete;
   FramePipeline& operator=(const FramePipeline&) = delete;
@@ -48,9 +56,7 @@ public:
 private:
   void run();
 
-  std::vector<QString> paths_;
-  ReductionSettings settings_;
-  int language_;
+  FrameLoader load_;
   std::vector<std::optional<LoadedFrame>> results_;
   int window_;
   std::mutex mutex_;

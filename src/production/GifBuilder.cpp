@@ -6,6 +6,8 @@
 #include "platform/Prompter.h"
 #include "platform/TextFile.h"
 #include "production/AnimationEncoder.h"
+#include "production/BestGifEncoder.h"
+#include "production/FrameEncoder.h"
 #include "production/FramePipeline.h"
 #include "production/ProductionTexts.h"
 
@@ -51,7 +53,36 @@ int delayHundredths(const QString& cell, Prompter& prompter) {
   return h;
 }
 
+// A delay cell in milliseconds for a frame encoder, kept to the ms within its limits.
+int delayMilliseconds(const QString& cell, int minimum, Prompter& prompter) {
+  const std::optional<int> ms = toInt(trimBlanks(cell));
+  if (!ms) {
+    prompter.message(MessageKind::Error, prodmsg::InvalidDelay);
+    return 5000;
+  }
+  if (*ms < minimum) {
+    prompter.message(MessageKind::Information, QStringLiteral("Minimum delay %1ms!").arg(minimum));
+    return minimum;
+  }
+  if (*ms > 50000) {
+    prompter.message(MessageKind::Information, prodmsg::MaximumDelay);
+    return 50000;
+  }
+  return *ms;
+}
+
 } // namespace
+
+struct GifBuilder::Run {
+  const BuildInputs& inputs;
+  BuildObserver& tell;
+  const std::vector<FrameRow>& rows;
+  const std::vector<QString>& paths;
+  int width, height;
+  int threads;
+  IdleHandler idle;
+  bool& cursor;  // the busy cursor is still shown
+};
 
 QString FrameFolderOf(const QString& folderText) {
   QString folder = trimBlanks(folderText);
@@ -189,11 +220,21 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
 
   const IdleHandler idle = [&tell] { tell.idle(); };
   const int threads = WorkerThreads(threadCount);
+  std::vector<QString> paths;
+  paths.reserve(rows.size());
+  for (const FrameRow& r : rows) paths.push_back(folder + r.fileName);
+
+  std::unique_ptr<FrameEncoder> frameEncoder = FrameEncoderForExtension(inputs.outputName);
+  if (!frameEncoder && inputs.bestGif) frameEncoder = std::make_unique<BestGifEncoder>(*inputs.bestGif);
+  if (frameEncoder) {
+    currentGif_.reset();
+    Run run{inputs, tell, rows, paths, *width, *height, threads, idle, restore.cursor};
+    buildFrames(*frameEncoder, run, result, outputPath);
+    return result;
+  }
+
   bool failed = false;
   {
-    std::vector<QString> paths;
-    paths.reserve(rows.size());
-    for (const FrameRow& r : rows) paths.push_back(folder + r.fileName);
     const int workers = threads == 1 ? 0 : threads;  // one thread: everything on this one
     const int window = lookAhead > 0 ? lookAhead : 2 * std::max(1, workers);
     FramePipeline pipeline(paths, reductionFor(*currentGif_, inputs), inputs.language, workers, window);
@@ -275,6 +316,138 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
   result.outcome = BuildResult::Outcome::Saved;
   tell.status(file, result.sizeText);
   return result;
+}
+
+void GifBuilder::buildFrames(FrameEncoder& encoder, Run& run, BuildResult& result, const OutputPathQuery& outputPath) {
+  const BuildInputs& inputs = run.inputs;
+  BuildObserver& tell = run.tell;
+  const int n = static_cast<int>(run.rows.size());
+  result.outcome = BuildResult::Outcome::Failed;
+  const auto fail = [&](const QString& text) { prompter_.message(MessageKind::Error, text); };
+
+  // Without a size the canvas is the largest frame's.
+  int width = run.width, height = run.height;
+  if (width <= 0 || height <= 0) {
+    int largestW = 0, largestH = 0;
+    for (const QString& path : run.paths) {
+      std::optional<std::pair<int, int>> size = PictureSizeFromHeader(QFile::encodeName(path).toStdString());
+      if (!size) {
+        try {
+          Picture picture;
+          picture.LoadFromFile(QFile::encodeName(path).toStdString());
+          size = std::pair(picture.Bitmap().width(), picture.Bitmap().height());
+        } catch (const std::exception& e) {
+          fail(ErrorTextNaming(e, path, inputs.language));
+          return;
+        }
+      }
+      largestW = std::max(largestW, size->first);
+      largestH = std::max(largestH, size->second);
+    }
+    if (width <= 0) width = largestW;
+    if (height <= 0) height = largestH;
+  }
+  result.width = width;
+  result.height = height;
+
+  FrameEncoderSettings settings;
+  settings.width = width;
+  settings.height = height;
+  settings.loop = inputs.loop;
+  if (inputs.transparent) settings.transparentColour = inputs.transparentColour;
+  settings.quality = inputs.quality;
+  settings.lossless = inputs.lossless;
+  settings.threads = run.threads;
+  settings.idle = run.idle;
+  try {
+    encoder.begin(settings);
+  } catch (const std::exception& e) {
+    fail(ErrorText(e, inputs.language));
+    return;
+  }
+
+  const auto load = [&](int i, bool prepare) {
+    LoadedFrame out;
+    if (prepare && encoder.keeps(i)) return out;
+    const QString& path = run.paths[static_cast<std::size_t>(i)];
+    try {
+      auto picture = std::make_shared<Picture>();
+      picture->LoadFromFile(QFile::encodeName(path).toStdString());
+      out.canvas = PlaceOnCanvas(picture->Bitmap(), width, height, settings.transparentColour);
+      if (prepare) out.work = encoder.prepare(out.canvas);
+      out.picture = std::move(picture);
+    } catch (const std::exception& e) {
+      out.error = ErrorTextNaming(e, path, inputs.language);
+    }
+    return out;
+  };
+  const int workers = run.threads == 1 ? 0 : run.threads;
+  const int window = lookAhead > 0 ? lookAhead : 2 * std::max(1, workers);
+  const bool twoPasses = encoder.wantsFirstPass();
+  const int total = twoPasses ? 2 * n : n;
+  int done = 0;
+  // Every picture is shown, and its damage noted, once: as it is first read.
+  const auto loaded = [&](int i, const LoadedFrame& frame) {
+    if (!frame.picture) return;
+    result.lastPicture = frame.picture;
+    if (!frame.picture->Warning().empty())
+      result.damaged.emplace_back(run.paths[static_cast<std::size_t>(i)], QString::fromStdString(frame.picture->Warning()));
+    tell.picture(frame.picture);
+  };
+  tell.progress(0, total);
+  try {
+    if (twoPasses) {
+      FramePipeline pipeline([&](int i) { return load(i, false); }, n, workers, window);
+      for (int i = 0; i < n; ++i) {
+        LoadedFrame frame = pipeline.take(i, run.idle);
+        if (!frame.error.isEmpty()) return fail(frame.error);
+        loaded(i, frame);
+        encoder.look(frame.canvas);
+        tell.progress(++done, total);
+      }
+      encoder.endFirstPass();
+    }
+    FramePipeline pipeline([&](int i) { return load(i, true); }, n, workers, window);
+    for (int i = 0; i < n; ++i) {
+      const FrameRow& row = run.rows[static_cast<std::size_t>(i)];
+      const QString disposalText = trimBlanks(row.disposal);
+      const std::optional<int> disposal = toInt(disposalText);
+      if (!disposal) return fail(invalidIntegerMessage(disposalText));
+      LoadedFrame frame = pipeline.take(i, run.idle);
+      if (!frame.error.isEmpty()) return fail(frame.error);
+      if (!twoPasses) loaded(i, frame);
+      EncoderFrame added;
+      added.index = i;
+      added.delayMs = delayMilliseconds(row.delay, encoder.minimumDelayMs(), prompter_);
+      added.disposal = *disposal >= 1 && *disposal <= 3 ? *disposal : 0;
+      added.image = std::move(frame.canvas);
+      added.prepared = std::move(frame.work);
+      encoder.add(std::move(added));
+      result.frames = i + 1;
+      tell.progress(++done, total);
+    }
+  } catch (const std::exception& e) {
+    return fail(ErrorText(e, inputs.language));
+  }
+  tell.busy(false);
+  run.cursor = false;
+
+  const QString chosen = outputPath ? outputPath(inputs.outputName) : QString();
+  if (chosen.isEmpty()) {
+    result.outcome = BuildResult::Outcome::Cancelled;
+    return;
+  }
+  const QString file = WithExtension(chosen, encoder.extension());
+  try {
+    encoder.finish(file);
+    tell.written(file);
+    result.sizeText = KilobyteText(FileSizeBytes(file));
+  } catch (const std::exception& e) {
+    return fail(ErrorText(e, inputs.language));
+  }
+  result.savedPath = file;
+  result.outcome = BuildResult::Outcome::Saved;
+  tell.status(file, result.sizeText);
 }
 
 } // namespace framora

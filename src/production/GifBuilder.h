@@ -15,6 +15,7 @@
 // boxes and bytes are those of one thread; the encoder's prepare pass runs (Optimize); the
 // caller is asked for the file name (the window's save dialog); the encoder writes the file
 // (the GIF writer LZW-encodes the frames on the workers first).
+#include "codec/BestGif.h"
 #include "codec/GIFImage.h"
 #include "codec/Picture.h"
 #include "framelist/FrameListModel.h"
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -43,6 +45,11 @@ struct BuildInputs {
   int language = 1;         // 0 German, else English
   // The name proposed for the file; its extension chooses the encoder.
   QString outputName = QStringLiteral("animation.gif");
+  // A GIF written by the best GIF writer with these choices instead of the classic build
+  // (its size and loop come from the fields above).
+  std::optional<BestGifOptions> bestGif;
+  int quality = -1;       // lossy formats: 0..100, -1 the format's default
+  bool lossless = false;  // WebP: lossless
 };
 
 // Asked once the frames are ready: the file to write, given the proposed name; empty cancels.
@@ -127,6 +134,10 @@ public:
   int AutoTransIndex() const { return autoTransIndex_; }
 
 private:
+  struct Run;
+  // The build through a frame encoder (frames in true colour): from the frames on.
+  void buildFrames(class FrameEncoder& encoder, Run& run, BuildResult& result, const OutputPathQuery& outputPath);
+
   const FrameListModel& model_;
   Prompter& prompter_;
   std::unique_ptr<GIFImage> currentGif_;

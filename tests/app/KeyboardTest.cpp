@@ -110,7 +110,7 @@ TEST_F(KeyboardTest, TabReachesEveryControlInReadingOrderAndLeavesTheGrid) {
                              "EditPfad",      "StringGrid1",    "EditWidth",           "EditHeight",
                              "EditAnzahl",    "SpeedButtonCreate", "SpeedButtonLoad",  "SpeedButtonBrowser",
                              "CheckBoxLoop",  "CheckBoxTrans",  "CheckBoxOpt",         "ButtonPick",
-                             "ButtonStart",   "ButtonStop"};
+                             "ComboBoxEncoder", "ButtonStart",   "ButtonStop"};
   form->SpeedButton1->setFocus();
   QStringList seen;
   for (int i = 0; i < order.size(); ++i) {

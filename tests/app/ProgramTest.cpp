@@ -8,6 +8,7 @@
 #include "support/ScriptedPrompter.h"
 #include "videowindow/FormAvi.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -184,6 +185,33 @@ TEST_F(ProgramTest, TheBuildTakesTheOptionsOfTheWindow) {
   EXPECT_EQ(gif.frames[0].loopBlocks, 0);
   ASSERT_GE(gif.frames[0].transparentIndex, 0);
   EXPECT_EQ(gif.frames[0].indices[0], gif.frames[0].transparentIndex) << "the red half is transparent";
+}
+
+TEST_F(ProgramTest, TheEncoderChoiceDrivesTheBuildAndIsKeptAcrossStarts) {
+  EXPECT_EQ(form().ComboBoxEncoder->currentText(), QStringLiteral("Classic"));
+  const auto build = [&](const QString& name) {
+    prompter.openAnswers.enqueue(writePictures());
+    form().SpeedButton1->click();
+    prompter.saveAnswers.enqueue(path("out/" + name));
+    form().SpeedButtonCreate->click();
+    const DecodedGif gif = DecodeWithGiflib(path("out/" + name).toStdString());
+    EXPECT_TRUE(gif.ok) << gif.error;
+    return gif;
+  };
+  // Classic writes each picture at its own size; Best the whole 60 x 50 canvas first.
+  EXPECT_EQ(build("classic.gif").frames.at(0).width, 40);
+  form().ComboBoxEncoder->setFocus();
+  QTest::keyClick(form().ComboBoxEncoder, Qt::Key_Down);
+  EXPECT_TRUE(form().workspace().options().best);
+  const DecodedGif best = build("best.gif");
+  EXPECT_EQ(std::pair(best.frames.at(0).width, best.frames.at(0).height), std::pair(60, 50));
+  EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join('|').toStdString();
+
+  form().close();
+  program = std::make_unique<QuietProgram>(prompter);
+  form().show();
+  EXPECT_TRUE(form().workspace().options().best);
+  EXPECT_EQ(form().ComboBoxEncoder->currentText(), QStringLiteral("Best"));
 }
 
 TEST_F(ProgramTest, BrowserPreviewOpensThePageOfTheBuiltFile) {

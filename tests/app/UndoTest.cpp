@@ -67,6 +67,7 @@ TEST_F(UndoTest, EveryKindOfStepIsUndoneAndRedone) {
       {"Transparent", [this] { form->CheckBoxTrans->click(); }},
       {"Optimize", [this] { form->CheckBoxOpt->click(); }},
       {"Pick transparent color", [this] { form->setTransparentColour(QColor(1, 2, 3)); }},
+      {"Encoder", [this] { form->workspace().setBest(!form->workspace().options().best); }},
   };
   start();
   for (const StepCase& c : cases) {

@@ -156,6 +156,22 @@ TEST_F(CliTest, BuildOptionsFollowTheCreateRules) {
          for (const auto& f : o["frames"].toArray()) EXPECT_FALSE(f.toObject()["transparent_index"].isNull());
        }},
       {{"--threads", "1"}, "a.gif", [](const QJsonObject& o, const CliRun&) { EXPECT_EQ(o["frames"].toArray().size(), 3); }},
+      // The second writer: 30 frames per second kept to the hundredth, rounding carried.
+      {{"--best", "--fps", "30"}, "a.gif",
+       [](const QJsonObject& o, const CliRun& r) {
+         EXPECT_FALSE(r.err.contains("delay")) << r.err.toStdString();
+         EXPECT_EQ(o["screen_width"].toInt(), 48);
+         EXPECT_EQ(o["screen_height"].toInt(), 40);
+         const QJsonArray f = o["frames"].toArray();
+         ASSERT_EQ(f.size(), 3);
+         EXPECT_EQ(f[0].toObject()["delay"].toInt() + f[1].toObject()["delay"].toInt(), 6);
+         EXPECT_EQ(f[2].toObject()["delay"].toInt(), 4);
+       }},
+      {{"--palette", "octree", "--shrink", "--delay", "15"}, "a.gif",
+       [](const QJsonObject& o, const CliRun& r) {
+         EXPECT_EQ(r.err.count("Minimum delay 20ms!"), 3);
+         EXPECT_EQ(o["frames"].toArray()[0].toObject()["delay"].toInt(), 2);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options.join(' ').toStdString());
@@ -285,6 +301,10 @@ TEST_F(CliTest, BadValuesExit64NamingTheOption) {
       {build + QStringList{"--raw"}, "--raw"},
       {{"info", "--raw", one}, "--raw"},
       {{"split", "--json", one, "-o", dir.filePath("s")}, "--json"},
+      {build + QStringList{"--fps", "0"}, "--fps"},
+      {build + QStringList{"--fps", "30", "--delay", "40"}, "--fps"},
+      {build + QStringList{"--palette", "median"}, "--palette"},
+      {{"split", "--best", one, "-o", dir.filePath("s")}, "--best"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace framora;
@@ -41,8 +42,16 @@ std::vector<std::uint8_t> encode(int colorType, int depth, bool interlaced) {
     rows[y] = image.data() + std::size_t(y) * W * channels * bytes;
     for (int x = 0; x < W; ++x) {
       const std::uint8_t v[4] = {red(x, y), green(x, y), blue(x, y), std::uint8_t(hole(x, y) ? 0 : 200)};
-      for (int c = 0; c < channels; ++c)
-        for (int b = 0; b < bytes; ++b) rows[y][(x * channels + c) * bytes + b] = v[c];  // 16 bits: v * 257
+      for (int c = 0; c < channels; ++c) {
+        // 16 bits: just below v * 257, so that only rounding (not dropping the low byte) gives v back.
+        const int wide = std::max(0, v[c] * 257 - 100);
+        if (bytes == 1)
+          rows[y][x * channels + c] = v[c];
+        else {
+          rows[y][(x * channels + c) * 2] = std::uint8_t(wide >> 8);
+          rows[y][(x * channels + c) * 2 + 1] = std::uint8_t(wide);
+        }
+      }
     }
   }
   png_write_image(png, rows.data());

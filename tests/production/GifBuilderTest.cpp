@@ -4,6 +4,7 @@
 
 #include "GifDecode.h"
 #include "ProductionFixture.h"
+#include "SeenFrames.h"
 
 #include "platform/Convert.h"
 #include "platform/TextFile.h"
@@ -320,6 +321,45 @@ TEST_F(BuildTest, TransparentColourOfATrueColourFrameCoversExactlyItsPixels) {
         for (int x = 0; x < 40; ++x)
           ASSERT_EQ(f.indices[std::size_t(y * 40 + x)] == f.transparentIndex, picture.pixel(x, y) == key) << x << "," << y;
     }
+  }
+}
+
+// ---- the best GIF writer -----------------------------------------------------------------
+
+TEST_F(BuildTest, BestWriterTakesTheRowsAndShowsTheKeyedColourTransparent) {
+  const Rgb key{0x87, 0xCE, 0xEB};
+  Bitmap first(12, 10, 24), second(20, 8, 24);  // the canvas becomes 20 x 10
+  for (Bitmap* b : {&first, &second})
+    for (int y = 0; y < b->height(); ++y)
+      for (int x = 0; x < b->width(); ++x) {
+        const Rgb c = (x + y) % 3 == 0 ? key : Rgb{std::uint8_t(10 * x), std::uint8_t(20 * y), 99};
+        std::uint8_t* p = b->row(y) + 3 * x;
+        p[0] = c.r, p[1] = c.g, p[2] = c.b;
+      }
+  in.EditWidth.clear();
+  in.EditHeight.clear();
+  in.transparent = true;
+  in.transparentColour = key;
+  in.bestGif = BestGifOptions{};
+  setRows(model, {{writeBmp("a.bmp", first), "15", "2"}, {writeBmp("b.bmp", second), "abc", "0"}});
+  const BuildResult r = buildSavingAs("best.gif");
+  ASSERT_EQ(r.outcome, BuildResult::Outcome::Saved);
+  EXPECT_EQ(prompter.texts(), (QStringList{QStringLiteral("Minimum delay 20ms!"), prodmsg::InvalidDelay}));
+  EXPECT_EQ(std::pair(r.width, r.height), std::pair(20, 10));
+  const DecodedGif gif = DecodeWithGiflib(local(r.savedPath));
+  ASSERT_TRUE(gif.ok) << gif.error;
+  ASSERT_EQ(gif.frames.size(), 2u);
+  EXPECT_EQ(gif.frames[0].delay, 2);
+  EXPECT_EQ(gif.frames[1].delay, 500);
+  const auto seen = SeenFrames(gif);
+  for (int i = 0; i < 2; ++i) {
+    const Bitmap& b = i == 0 ? first : second;
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 20; ++x) {
+        const bool covered = x < b.width() && y < b.height();
+        const bool clear = !covered || b.pixel(x, y) == key;
+        ASSERT_EQ(seen[std::size_t(i)][std::size_t(y * 20 + x)] == 0, clear) << i << ": " << x << "," << y;
+      }
   }
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+// The best GIF writer (codec/BestGif.h) as a frame encoder: the first pass gathers the clip's
+// colours, each frame is reduced on the build's workers, laid out in order, and every frame's
+// image data is compressed on the workers before the file is written.
+#include "codec/BestGif.h"
+#include "production/FrameEncoder.h"
+
+namespace framora {
+
+class BestGifEncoder final : public FrameEncoder {
+public:
+  // options.width, height and loop come from begin().
+  explicit BestGifEncoder(const BestGifOptions& options) : options_(options) {}
+  QString extension() const override { return QStringLiteral("gif"); }
+  void begin(const FrameEncoderSettings& settings) override;
+  bool wantsFirstPass() const override;
+  void look(const RgbaImage& frame) override { writer_->Analyse(frame); }
+  void endFirstPass() override { writer_->EndAnalysis(); }
+  std::any prepare(const RgbaImage& frame) const override { return writer_->Reduce(frame); }
+  bool keeps(int index) const override { return writer_->Kept(index); }
+  int minimumDelayMs() const override { return 20; }  // 2 hundredths: players slow shorter ones down
+  void add(EncoderFrame frame) override;
+  void finish(const QString& path) override;
+
+private:
+  BestGifOptions options_;
+  FrameEncoderSettings settings_;
+  std::unique_ptr<BestGifWriter> writer_;
+};
+
+} // namespace framora

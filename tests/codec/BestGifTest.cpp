@@ -1,0 +1,288 @@
+// The best GIF writer, read back with giflib: what a viewer sees over time is the reduced clip,
+// whether frames are written whole or as changed rectangles, and a clip of few colours keeps them.
+#include "codec/BestGif.h"
+#include "production/SeenFrames.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+using namespace framora;
+using namespace framora::test;
+
+namespace {
+
+using Timeline = std::vector<std::vector<std::uint32_t>>;
+
+struct Clip {
+  std::vector<RgbaImage> frames;
+  std::vector<int> delaysMs;
+};
+
+std::uint32_t argb(const std::uint8_t* p) {
+  return p[3] == 0 ? 0u : 0xFF000000u | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+}
+
+// Every hundredth of a second of a clip: frame i shows from floor(t_i / 10) on, t_i its start in ms.
+Timeline SourceTimeline(const Clip& clip) {
+  Timeline out;
+  long long start = 0;
+  for (std::size_t i = 0; i < clip.frames.size(); ++i) {
+    const long long end = start + clip.delaysMs[i];
+    std::vector<std::uint32_t> shown;
+    for (std::size_t p = 0; p < clip.frames[i].pixels.size(); p += 4) shown.push_back(argb(&clip.frames[i].pixels[p]));
+    for (long long h = start / 10; h < end / 10; ++h) out.push_back(shown);
+    start = end;
+  }
+  return out;
+}
+
+struct Written {
+  DecodedGif gif;
+  Timeline timeline;
+  std::size_t bytes = 0;
+};
+
+// Frames the writer kept from its first pass are added from there, as the build does, unless
+// `reread` hands every frame over again.
+Written Write(const Clip& clip, PaletteKind palette, bool shrink, bool reread = false) {
+  BestGifOptions options;
+  options.width = clip.frames.front().width;
+  options.height = clip.frames.front().height;
+  options.palette = palette;
+  options.shrink = shrink;
+  BestGifWriter writer(options);
+  if (writer.NeedsAnalysis()) {
+    for (const RgbaImage& f : clip.frames) writer.Analyse(f);
+    writer.EndAnalysis();
+  }
+  for (std::size_t i = 0; i < clip.frames.size(); ++i) {
+    if (!reread && writer.Kept(int(i)))
+      writer.AddKept(int(i), clip.delaysMs[i]);
+    else
+      writer.Add(clip.frames[i], writer.Reduce(clip.frames[i]), clip.delaysMs[i]);
+  }
+  const std::vector<std::uint8_t> bytes = writer.Bytes();
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("framora-best-" + std::to_string(::getpid()) + ".gif")).string();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  Written w;
+  w.gif = DecodeWithGiflib(path);
+  std::remove(path.c_str());
+  w.bytes = bytes.size();
+  const Timeline seen = SeenFrames(w.gif);
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    for (int h = 0; h < w.gif.frames[i].delay; ++h) w.timeline.push_back(seen[i]);
+  return w;
+}
+
+RgbaImage Filled(int w, int h, std::uint32_t rgb) {
+  RgbaImage img(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = img.at(x, y);
+      p[0] = std::uint8_t(rgb >> 16), p[1] = std::uint8_t(rgb >> 8), p[2] = std::uint8_t(rgb), p[3] = 255;
+    }
+  return img;
+}
+
+void Paint(RgbaImage& img, int x0, int y0, int w, int h, std::uint32_t rgb, std::uint8_t alpha = 255) {
+  for (int y = y0; y < y0 + h && y < img.height; ++y)
+    for (int x = x0; x < x0 + w && x < img.width; ++x) {
+      std::uint8_t* p = img.at(x, y);
+      p[0] = std::uint8_t(rgb >> 16), p[1] = std::uint8_t(rgb >> 8), p[2] = std::uint8_t(rgb), p[3] = alpha;
+    }
+}
+
+// A grey page where a line of "text" (two shades) appears per frame and a status field changes.
+Clip ScreenLike() {
+  Clip c;
+  RgbaImage page = Filled(64, 40, 0xECEFF1);
+  Paint(page, 0, 34, 64, 6, 0x1976D2);
+  for (int i = 0; i < 6; ++i) {
+    Paint(page, 4, 3 + 5 * i, 20 + 5 * i, 3, 0x212121);
+    Paint(page, 4 + 2 * i, 4 + 5 * i, 3, 1, 0x9E9E9E);
+    Paint(page, 2, 36, 30, 2, 0x1976D2);
+    Paint(page, 2 + 4 * i, 36, 3, 2, 0xFFFFFF);
+    c.frames.push_back(page);
+    c.delaysMs.push_back(i == 3 ? 40 : 100);
+  }
+  c.frames.push_back(page);  // changes nothing: shown longer
+  c.delaysMs.push_back(70);
+  return c;
+}
+
+// Frames with transparent areas that grow, shrink and move, as the Transparent option leaves them.
+Clip UserTransparency() {
+  Clip c;
+  for (int i = 0; i < 5; ++i) {
+    RgbaImage f = Filled(30, 20, 0x336699);
+    Paint(f, 2 + 3 * i, 2, 8, 10 - i, 0, 0);
+    Paint(f, 20, 12, 6, 6, 0xFF8800, i % 2 ? 0 : 255);
+    c.frames.push_back(f);
+    c.delaysMs.push_back(50);
+  }
+  return c;
+}
+
+// A smooth gradient of many colours that cuts to another and back, with a small moving spot.
+Clip SceneChange() {
+  Clip c;
+  for (int i = 0; i < 6; ++i) {
+    RgbaImage f(48, 32);
+    const bool second = i == 2 || i == 3;
+    for (int y = 0; y < f.height; ++y)
+      for (int x = 0; x < f.width; ++x) {
+        std::uint8_t* p = f.at(x, y);
+        p[0] = std::uint8_t(second ? 255 - 5 * x : 5 * x);
+        p[1] = std::uint8_t(second ? 7 * y : 255 - 7 * y);
+        p[2] = std::uint8_t(second ? 60 : (x * y) & 0xFF);
+        p[3] = 255;
+      }
+    Paint(f, 4 * i, 10, 5, 5, 0xFFFFFF);
+    c.frames.push_back(f);
+    c.delaysMs.push_back(80);
+  }
+  return c;
+}
+
+struct Case {
+  const char* name;
+  Clip (*make)();
+  bool exact;  // few colours: what is seen is the clip itself
+};
+
+class BestGifClips : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BestGifClips, ChangedRectanglesShowWhatWholeFramesShow) {
+  const Clip clip = GetParam().make();
+  for (const PaletteKind palette : {PaletteKind::Best, PaletteKind::Octree}) {
+    SCOPED_TRACE(palette == PaletteKind::Best ? "best palette" : "octree palette");
+    const Written whole = Write(clip, palette, false), shrunk = Write(clip, palette, true);
+    // Frames read again instead of kept show the same where nothing is dithered.
+    if (GetParam().exact) EXPECT_TRUE(Write(clip, palette, true, true).timeline == shrunk.timeline);
+    ASSERT_TRUE(whole.gif.ok) << whole.gif.error;
+    ASSERT_TRUE(shrunk.gif.ok) << shrunk.gif.error;
+    ASSERT_EQ(whole.timeline.size(), SourceTimeline(clip).size());
+    EXPECT_TRUE(shrunk.timeline == whole.timeline);
+    EXPECT_LE(shrunk.bytes, whole.bytes);
+    if (GetParam().exact && palette == PaletteKind::Best) EXPECT_TRUE(whole.timeline == SourceTimeline(clip));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, BestGifClips,
+                         ::testing::Values(Case{"screen_like", ScreenLike, true},
+                                           Case{"user_transparency", UserTransparency, true},
+                                           Case{"scene_change", SceneChange, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BestGif, ShrinkWritesOnlyWhatChangesAndMergesStillFrames) {
+  const Clip clip = ScreenLike();
+  const Written w = Write(clip, PaletteKind::Best, true);
+  ASSERT_EQ(w.gif.frames.size(), clip.frames.size() - 1);
+  EXPECT_EQ(w.gif.frames.back().delay, 17);  // 100 + 70 ms
+  for (std::size_t i = 1; i < w.gif.frames.size(); ++i)
+    EXPECT_LT(w.gif.frames[i].width * w.gif.frames[i].height, 64 * 40 / 2) << "frame " << i;
+}
+
+TEST(BestGif, PicturesOfAtMost256ColoursKeepThemExactly) {
+  for (const int colours : {2, 255, 256}) {
+    SCOPED_TRACE(colours);
+    Clip clip;
+    RgbaImage f(32, 16);
+    for (int i = 0; i < 32 * 16; ++i) {
+      const int k = i % colours;
+      f.pixels[4 * i] = std::uint8_t(k), f.pixels[4 * i + 1] = std::uint8_t(255 - k);
+      f.pixels[4 * i + 2] = std::uint8_t(k * 7), f.pixels[4 * i + 3] = 255;
+    }
+    clip.frames = {f};
+    clip.delaysMs = {100};
+    EXPECT_TRUE(Write(clip, PaletteKind::Best, true).timeline == SourceTimeline(clip));
+  }
+}
+
+TEST(BestGif, DelaysKeepTheClipsTimeToTheHundredth) {
+  // 30 frames per second as whole milliseconds: 33, 33, 34, ...
+  Clip clip;
+  for (int i = 0; i < 6; ++i) {
+    clip.frames.push_back(Filled(4, 4, 0x101010u * std::uint32_t(i + 1)));
+    clip.delaysMs.push_back(int((i + 1) * 1000LL / 30 - i * 1000LL / 30));
+  }
+  const Written w = Write(clip, PaletteKind::Best, true);
+  std::vector<int> delays;
+  for (const DecodedFrame& f : w.gif.frames) delays.push_back(f.delay);
+  EXPECT_EQ(delays, (std::vector<int>{3, 3, 4, 3, 3, 4}));
+}
+
+// Random clips of few colours with transparency, written whole and shrunk: a viewer sees exactly
+// the clip, every hundredth of a second.
+TEST(BestGif, RandomClipsRoundTrip) {
+  std::mt19937 rng(12345);
+  const auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  for (int round = 0; round < 150; ++round) {
+    const int w = 1 + pick(17), h = 1 + pick(17), colours = 1 + pick(40);
+    std::vector<std::uint32_t> palette;
+    for (int i = 0; i < colours; ++i) palette.push_back(rng() & 0xFFFFFF);
+    Clip clip;
+    RgbaImage f = Filled(w, h, palette[0]);
+    for (int i = 0, n = 1 + pick(6); i < n; ++i) {
+      for (int k = pick(4); k >= 0; --k)
+        Paint(f, pick(w), pick(h), 1 + pick(w), 1 + pick(h), palette[std::size_t(pick(colours))],
+              pick(4) == 0 ? 0 : 255);
+      clip.frames.push_back(f);
+      clip.delaysMs.push_back(20 + pick(90));
+    }
+    for (const bool shrink : {false, true}) {
+      const Written written = Write(clip, PaletteKind::Best, shrink, round % 2 == 1);
+      ASSERT_TRUE(written.gif.ok) << written.gif.error;
+      ASSERT_TRUE(written.timeline == SourceTimeline(clip)) << "round " << round << (shrink ? " shrunk" : " whole");
+    }
+  }
+}
+
+// Clips of many colours (smooth gradients under small moving patches and a cut), so that frames
+// are dithered and kept frames take their own path: every hundredth shows the clip within the
+// error of a 255-colour table, whole, shrunk or read again.
+TEST(BestGif, ManyColourClipsStayCloseToTheClip) {
+  std::mt19937 rng(777);
+  const auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  for (int round = 0; round < 12; ++round) {
+    const int w = 24 + pick(24), h = 16 + pick(24);
+    Clip clip;
+    RgbaImage f(w, h);
+    const auto gradient = [&](int seed) {
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          std::uint8_t* p = f.at(x, y);
+          p[0] = std::uint8_t(x * 255 / w + seed), p[1] = std::uint8_t(y * 255 / h), p[2] = std::uint8_t((x + y) * 3 + seed);
+          p[3] = 255;
+        }
+    };
+    gradient(0);
+    for (int i = 0, n = 3 + pick(5); i < n; ++i) {
+      if (pick(5) == 0) gradient(pick(200));
+      Paint(f, pick(w), pick(h), 1 + pick(6), 1 + pick(6), rng() & 0xFFFFFF);
+      clip.frames.push_back(f);
+      clip.delaysMs.push_back(20 + pick(60));
+    }
+    const Timeline source = SourceTimeline(clip);
+    for (const bool shrink : {false, true})
+      for (const bool reread : {false, true}) {
+        const Written written = Write(clip, PaletteKind::Best, shrink, reread);
+        ASSERT_EQ(written.timeline.size(), source.size());
+        for (std::size_t t = 0; t < source.size(); ++t)
+          for (std::size_t p = 0; p < source[t].size(); ++p) {
+            const std::uint32_t a = source[t][p], b = written.timeline[t][p];
+            for (int shift : {0, 8, 16})
+              ASSERT_LE(std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)), 96)
+                  << "round " << round << " hundredth " << t << " pixel " << p << (shrink ? " shrunk" : "")
+                  << (reread ? " reread" : "");
+          }
+      }
+  }
+}
+
+} // namespace
