@@ -1,12 +1,12 @@
 #pragma once
-// The main window's working state, on QtCore alone: the frame list editor (rows, frame folder,
+// The main window's working state, without widgets (QtCore, and QtGui's QUndoStack): the frame list editor (rows, frame folder,
 // size and count texts), the GIF options with the transparent colour, the settings and the
 // process-wide paths, and the start and close sequences that set them up and put them away.
 // The main window renders this object and forwards its input to it; the program's commands
 // read their inputs here. No widget holds a copy of any of it.
 // Every change of it is one step on its undo stack: a Step around a command compares the
 // state before and after and records a snapshot pair when they differ (files on disk are not
-// part of the state). QUndoStack is QtGui, but no widget.
+// part of the state).
 #include "app/LanguageTexts.h"
 #include "app/Settings.h"
 #include "codec/Bitmap.h"

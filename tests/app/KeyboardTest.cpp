@@ -1,5 +1,8 @@
 // The main window and its dialogs driven by key events alone.
+#include "app/AboutBox.h"
 #include "app/AppFixture.h"
+#include "app/ProgramFixture.h"
+#include "videowindow/FormAvi.h"
 
 #include <QApplication>
 #include <QMenuBar>
@@ -223,6 +226,50 @@ TEST_F(KeyboardTest, SettingsDialogFromTheKeyboard) {
   key(Qt::Key_T);
   EXPECT_TRUE(sawDialog);
   EXPECT_FALSE(config->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+using ProgramKeyboardTest = ProgramFixture<>;
+
+// The about box and the video window open from the menus by keys and close with Escape; in the
+// video window Tab walks its buttons.
+TEST_F(ProgramKeyboardTest, AboutBoxAndVideoWindowFromTheKeyboard) {
+  FormGif& f = form();
+  QApplication::setActiveWindow(&f);
+  auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QWidget* target = QApplication::activePopupWidget();
+    if (!target) target = QApplication::focusWidget();
+    if (!target) target = QApplication::activeWindow();
+    QTest::keyClick(target, k, m);
+  };
+  struct Case {
+    Qt::Key menu, entry;
+    QWidget* window;
+  };
+  const Case cases[] = {{Qt::Key_O, Qt::Key_I, static_cast<QWidget*>(&program->aboutBox())},
+                        {Qt::Key_F, Qt::Key_V, static_cast<QWidget*>(&program->formAvi())}};
+  for (const Case& c : cases) {
+    bool shown = false;
+    QStringList tabbed;
+    whenModal([&] {
+      shown = c.window->isVisible();
+      QApplication::setActiveWindow(c.window);
+      for (int i = 0; i < 4; ++i) {
+        if (QWidget* w = QApplication::focusWidget()) tabbed << w->objectName();
+        key(Qt::Key_Tab);
+      }
+      key(Qt::Key_Escape);
+    });
+    key(c.menu, Qt::AltModifier);
+    key(c.entry);
+    EXPECT_TRUE(shown) << c.window->objectName().toStdString();
+    EXPECT_FALSE(c.window->isVisible()) << c.window->objectName().toStdString();
+    EXPECT_FALSE(tabbed.isEmpty()) << c.window->objectName().toStdString() << " has a control with the focus";
+    QApplication::setActiveWindow(&f);
+  }
 }
 
 } // namespace
