@@ -42,29 +42,14 @@ protected:
     }
     case QEvent::DragEnter:
     case QEvent::DragMove: {
+      // Rows dragged within the grid are the grid's own: it shows where they go and scrolls.
       auto* drag = static_cast<QDragMoveEvent*>(event);
-      if (!drag->mimeData()->hasUrls() && !(grid && drag->mimeData()->hasFormat(FrameListModel::RowsMimeType)))
-        return false;
+      if (!drag->mimeData()->hasUrls()) return false;
       drag->acceptProposedAction();
       return true;
     }
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
-      const QList<int> rows = FrameListModel::draggedRows(drop->mimeData());
-      if (grid && !rows.isEmpty()) {
-        const QPoint pos = drop->position().toPoint();
-        const QModelIndex at = f_.StringGrid1->indexAt(pos);
-        int target = f_.editor().model().rowCount();
-        if (at.isValid()) {
-          const QRect r = f_.StringGrid1->visualRect(at);
-          target = pos.y() > r.center().y() ? at.row() + 1 : at.row();
-        }
-        f_.workspace().moveRows(rows.first(), rows.last(), target);
-        // Copy, so that the grid does not remove the dragged rows itself.
-        drop->setDropAction(Qt::CopyAction);
-        drop->accept();
-        return true;
-      }
       if (!drop->mimeData()->hasUrls()) return false;
       QStringList paths;
       for (const QUrl& url : drop->mimeData()->urls())
@@ -186,6 +171,11 @@ void FormGif::setTabOrderAndDrops() {
   StringGrid1->setDragDropMode(QAbstractItemView::DragDrop);
   StringGrid1->setDefaultDropAction(Qt::MoveAction);
   StringGrid1->setDropIndicatorShown(true);
+  StringGrid1->setDragDropOverwriteMode(false);
+  connect(&workspace_.editor().model(), &FrameListModel::rowsDropped, this, [this](int first, int last, int target) {
+    CommandScope scope(*this);
+    workspace_.moveRows(first, last, target);
+  });
   PanelAnim->setAcceptDrops(true);
   PanelAnim->installEventFilter(input);
 }

@@ -28,10 +28,10 @@ QVariant FrameListModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags FrameListModel::flags(const QModelIndex& index) const {
-  if (!index.isValid()) return Qt::NoItemFlags;
+  if (!index.isValid()) return Qt::ItemIsDropEnabled;  // below the last row
   // The position column is a fixed column: never selected, never current.
-  if (index.column() == PositionColumn) return Qt::ItemIsEnabled;
-  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+  if (index.column() == PositionColumn) return Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
 }
 
 QString FrameListModel::cell(int r, int column) const {
@@ -124,7 +124,7 @@ void FrameListModel::setRows(const QVector<FrameRow>& rows) {
 
 const QString FrameListModel::RowsMimeType = QStringLiteral("application/x-framora-frame-rows");
 
-Qt::DropActions FrameListModel::supportedDropActions() const { return Qt::MoveAction; }
+Qt::DropActions FrameListModel::supportedDropActions() const { return Qt::MoveAction | Qt::CopyAction; }
 QStringList FrameListModel::mimeTypes() const { return {RowsMimeType}; }
 
 QMimeData* FrameListModel::mimeData(const QModelIndexList& indexes) const {
@@ -147,6 +147,14 @@ QList<int> FrameListModel::draggedRows(const QMimeData* data) {
   QDataStream in(bytes);
   in >> rows;
   return rows;
+}
+
+bool FrameListModel::dropMimeData(const QMimeData* data, Qt::DropAction, int row, int, const QModelIndex& parent) {
+  const QList<int> rows = draggedRows(data);
+  if (rows.isEmpty()) return false;
+  const int target = row >= 0 ? row : parent.isValid() ? parent.row() : rowCount();
+  emit rowsDropped(rows.first(), rows.last(), target);
+  return false;
 }
 
 } // namespace framora

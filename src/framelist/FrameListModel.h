@@ -60,6 +60,14 @@ public:
   QMimeData* mimeData(const QModelIndexList& indexes) const override;
   // The rows a drag of this model carries, top to bottom; empty for other data.
   static QList<int> draggedRows(const QMimeData* data);
+  // A drop of dragged rows is reported, not carried out: whoever owns the list moves them
+  // (as one undo step). Returns false, so the view removes nothing.
+  bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                    const QModelIndex& parent) override;
+
+signals:
+  // Rows first..last dropped before the row at `target` (rowCount() for the end).
+  void rowsDropped(int first, int last, int target);
 
 private:
   QVector<FrameRow> rows_;
