@@ -7,9 +7,9 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   zlib1g-dev libpng-dev libjpeg-dev libtiff-dev
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev qt6-qpa-plugins
-  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libavdevice-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev
-  xvfb xauth qt6-translations-l10n
+  xvfb xauth x11-xserver-utils qt6-translations-l10n
 )
 # Only the test suite needs these: peers for comparison and a second decoder.
 if [ "${1:-}" = "--test" ] || [ "${1:-}" = "--bench" ]; then
@@ -18,7 +18,7 @@ fi
 # The benchmarks also need the photographs ../shared/bench/make_inputs.sh pans over, a command
 # timer, a profiler, and gifski (the npm package, installed into ~/.local/bin).
 if [ "${1:-}" = "--bench" ]; then
-  PACKAGES+=(plasma-workspace-wallpapers hyperfine linux-perf nodejs)
+  PACKAGES+=(plasma-workspace-wallpapers hyperfine linux-perf nodejs time)
 fi
 
 missing=()

@@ -78,6 +78,8 @@ void FormGif::connectControls() {
   connect(Settings1, &QAction::triggered, this, &FormGif::Settings1Click);
   connect(Quit2, &QAction::triggered, this, &FormGif::Button4Click);
   connect(AVI1, &QAction::triggered, this, &FormGif::AVI1Click);
+  connect(RecordScreen1, &QAction::triggered, this, &FormGif::RecordScreen1Click);
+  connect(SpeedButtonRecord, &QToolButton::clicked, this, &FormGif::RecordScreen1Click);
   connect(Updates1, &QAction::triggered, this, &FormGif::Updates1Click);
   connect(Hilfe1, &QAction::triggered, this, &FormGif::Hilfe1Click);
   connect(About1, &QAction::triggered, this, &FormGif::About1Click);
@@ -173,6 +175,7 @@ void FormGif::Updates1Click() { commands().showUpdates(); }
 void FormGif::Hilfe1Click() { commands().showHelpContents(); }
 void FormGif::About1Click() { commands().showAbout(workspace_.language()); }
 void FormGif::AVI1Click() { commands().ShowVideoWindow(workspace_.language()); }
+void FormGif::RecordScreen1Click() { commands().ShowRecorder(workspace_.language()); }
 
 void FormGif::SpeedButton1Click() {
   CommandScope scope(*this);

@@ -98,6 +98,9 @@ public:
   QLabel *StatusPanel0, *StatusPanel1;
   QMenu *File1, *Options1;
   QAction *Vorlagespeichern1, *Opentemplate1, *Settings1, *AVI1, *Quit2, *Updates1, *Hilfe1, *About1;
+  // The screen recorder: File menu entry and tool button.
+  QAction* RecordScreen1;
+  QToolButton* SpeedButtonRecord;
   // Commands of the keyboard and the Edit menu beside the tool buttons.
   QMenu* Edit1;
   QAction *actionNewList, *actionOpenImages, *actionAddImages, *actionLoadGif, *actionCreate, *actionUndo,
@@ -130,6 +133,7 @@ public slots:
   void Hilfe1Click();
   void About1Click();
   void AVI1Click();
+  void RecordScreen1Click();
 
 protected:
   void showEvent(QShowEvent* event) override;

@@ -157,6 +157,7 @@ void FormGif::buildControls() {
       {&SpeedButtonDel, "SpeedButtonDel", Glyph::Remove, "Remove selected image "},
       {&SpeedButtonUp, "SpeedButtonUp", Glyph::Up, "Position selected image one step up"},
       {&SpeedButtonDown, "SpeedButtonDown", Glyph::Down, "Position selected image one step down"},
+      {&SpeedButtonRecord, "SpeedButtonRecord", Glyph::Record, "Record screen"},
   };
   int x = 8;
   for (const auto& t : tools) {
@@ -285,6 +286,7 @@ void FormGif::buildMenu() {
   Settings1 = named(File1->addAction(QStringLiteral("Settings")), "Settings1");
   File1->addSeparator();
   AVI1 = named(File1->addAction(QStringLiteral("AVI")), "AVI1");
+  RecordScreen1 = named(File1->addAction(QStringLiteral("Record screen…")), "RecordScreen1");
   File1->addSeparator();
   Quit2 = named(File1->addAction(QStringLiteral("Quit")), "Quit2");
   Options1 = named(bar->addMenu(QStringLiteral("Options")), "Options1");

@@ -155,7 +155,7 @@ void FormGif::setTabOrderAndDrops() {
   // Tab leaves the grid instead of walking its cells; every control is reached in reading order.
   StringGrid1->setTabKeyNavigation(false);
   QWidget* order[] = {SpeedButton1,  SpeedButtonAdd, SpeedButtonSettings, SpeedButtonView, SpeedButton2,
-                      SpeedButtonDel, SpeedButtonUp, SpeedButtonDown,     EditPfad,        StringGrid1,
+                      SpeedButtonDel, SpeedButtonUp, SpeedButtonDown,     SpeedButtonRecord, EditPfad, StringGrid1,
                       EditWidth,     EditHeight,     EditAnzahl,          SpeedButtonCreate, SpeedButtonLoad,
                       SpeedButtonBrowser, CheckBoxLoop, CheckBoxTrans,    CheckBoxOpt,     ButtonPick,
                       ComboBoxEncoder, ButtonStart, ButtonStop};

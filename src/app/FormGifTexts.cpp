@@ -57,6 +57,8 @@ void FormGif::ApplyLanguage() {
   Settings1->setText(t("Se&ttings", "E&instellungen"));
   AVI1->setText(QStringLiteral("A&VI"));
   Quit2->setText(t("&Quit", "&Beenden"));
+  RecordScreen1->setText(t("&Record screen…", "Bildschirm a&ufnehmen…"));
+  SpeedButtonRecord->setToolTip(t("Record screen", "Bildschirm aufnehmen"));
   Options1->setTitle(t("&Options", "&Optionen"));
   Updates1->setText(QStringLiteral("&Updates"));
   Hilfe1->setText(t("&Help", "&Hilfe"));

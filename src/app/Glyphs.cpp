@@ -39,6 +39,9 @@ const char* svgBody(Glyph g) {
               <path d="M4 20l2-2" stroke="#3d4a63" stroke-width="1.5"/>)";
   case Glyph::Play:
     return R"(<path d="M8 5l11 7-11 7z" fill="#5b6b8c" stroke="#3d4a63" stroke-width="1.2" stroke-linejoin="round"/>)";
+  case Glyph::Record:
+    return R"(<rect x="3" y="5" width="18" height="14" rx="1.5" fill="none" stroke="#3d4a63" stroke-width="1.5" stroke-dasharray="3 2"/>
+              <circle cx="12" cy="12" r="4" fill="#d21e1e"/>)";
   case Glyph::Stop:
     return R"(<rect x="6" y="6" width="12" height="12" rx="1.5" fill="#5b6b8c" stroke="#3d4a63" stroke-width="1.2"/>)";
   }

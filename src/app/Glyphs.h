@@ -4,7 +4,7 @@
 
 namespace framora {
 
-enum class Glyph { Open, Add, FrameOptions, View, New, Remove, Up, Down, Pick, Play, Stop, Folder };
+enum class Glyph { Open, Add, FrameOptions, View, New, Remove, Up, Down, Pick, Play, Stop, Folder, Record };
 
 QIcon glyphIcon(Glyph glyph);
 

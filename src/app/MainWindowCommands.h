@@ -19,6 +19,7 @@ public:
   virtual void showUpdates() {}
   virtual void showAbout(int language) { (void)language; }
   virtual void ShowVideoWindow(int language) { (void)language; }
+  virtual void ShowRecorder(int language) { (void)language; }
   virtual void CreateAnimatedGif() {}
   virtual void LoadGif() {}
   // Load GIF and the video window for a file dropped on the window.

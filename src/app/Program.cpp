@@ -14,29 +14,34 @@
 #include "platform/Prompter.h"
 #include "platform/Version.h"
 #include "production/BrowserPreview.h"
+#include "video/ScreenRecorder.h"
 #include "videowindow/FormAvi.h"
+#include "videowindow/FormRecord.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
 namespace framora {
 
-// The video window's "Copy to animator" writes the frame list through the main window's editor,
-// as one undo step.
+// The video window's "Copy to animator" and the recorder's Stop write the frame list through the main
+// window's editor, each in one replacement and one undo step.
 class Program::VideoSink : public FrameListSink {
 public:
   explicit VideoSink(Workspace& workspace) : workspace_(workspace), editor_(workspace.editor()) {}
   void replaceFrames(const QString& folder, const QList<VideoFrameRow>& rows, int count) override {
+    replaceFrameList({folder, rows, count});
+  }
+  void replaceFrameList(const VideoFrameList& list) override {
     Workspace::Step step(workspace_, Workspace::StepKind::VideoFrames);
-    editor_.ClearGrid();
-    editor_.model().setRowCount(static_cast<int>(rows.size()));
-    editor_.setFolderText(folder);
-    for (int r = 0; r < rows.size(); ++r) editor_.model().setRow(r, {rows[r].file, rows[r].delay, rows[r].disposal});
-    editor_.setCountText(QString::number(count));
+    QList<FrameRow> rows;
+    for (const VideoFrameRow& r : list.rows) rows.append({r.file, r.delay, r.disposal});
+    auto size = [](int n) { return n > 0 ? QString::number(n) : QString(); };
+    editor_.replaceFrames(list.folder, rows, size(list.width), size(list.height), list.count);
   }
 
 private:
@@ -262,6 +267,30 @@ void Program::ShowVideoWindow(int language) {
   formAvi_->FPath = folder;
   formAvi_->Language = language;
   formAvi_->exec();
+}
+
+void Program::ShowRecorder(int language) {
+  if (const QString why = X11Unavailable(); !why.isEmpty()) {
+    prompter_.message(MessageKind::Error, why, QStringLiteral("Error"));
+    return;
+  }
+  if (RunningOnXWayland())
+    prompter_.message(MessageKind::Information,
+                      QStringLiteral("This is a Wayland session: only windows that run through XWayland are "
+                                     "recorded, others stay black. Log in to an X11 session to record the whole "
+                                     "desktop."));
+  if (!formRecord_) {
+    formRecord_ = new FormRecord(prompter_, formGif_.get());
+    formRecord_->mainWindow = formGif_.get();
+    formRecord_->session().sink = videoSink_.get();
+  }
+  QString folder = formGif_->state().DefaultFolder;
+  if (folder.trimmed().isEmpty()) folder = temporaryFolder();
+  // Over the middle of the screen the main window is on, 640x480 where it fits.
+  const QRect screen = formGif_->screen() ? formGif_->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+  QRect area(0, 0, std::min(640, screen.width() - 40), std::min(480, screen.height() - 80));
+  area.moveCenter(screen.center());
+  formRecord_->open(formRecord_->isVisible() ? formRecord_->area() : area, folder, language);
 }
 
 } // namespace framora

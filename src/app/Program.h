@@ -22,6 +22,7 @@ namespace framora {
 class AboutBox;
 class FormAvi;
 class FormFreeware;
+class FormRecord;
 namespace widgets {
 class ColorPicker;
 class GIFAnimator;
@@ -58,6 +59,9 @@ public:
   void showUpdates() override;
   void showAbout(int language) override;
   void ShowVideoWindow(int language) override;
+  // The screen recorder: made on first use; its frames replace the frame list on Stop.
+  void ShowRecorder(int language) override;
+  FormRecord* formRecord() { return formRecord_; }
   void CreateAnimatedGif() override;
   void LoadGif() override;
   void LoadGifFile(const QString& path) override;
@@ -83,6 +87,7 @@ private:
   FormAvi* formAvi_ = nullptr;
   FormFrage* formFrage_ = nullptr;
   FormFreeware* formFreeware_ = nullptr;
+  FormRecord* formRecord_ = nullptr;
   widgets::GIFAnimator* animator_ = nullptr;
   widgets::StillView* stillView_ = nullptr;
   widgets::ColorPicker* colorPicker_ = nullptr;

@@ -64,7 +64,7 @@ constexpr StepName kStepNames[] = {
     {"Frame options", "Einzelbildoptionen", false},
     {"Open template", "Vorlage laden", false},
     {"Load animated GIF", "Animiertes GIF laden", false},
-    {"Copy video frames", "Videobilder übernehmen", false},
+    {"Frames from video or recording", "Bilder aus Video oder Aufnahme", false},
     {"Edit folder", "Ordner ändern", true},
     {"Edit width", "Breite ändern", true},
     {"Edit height", "Höhe ändern", true},

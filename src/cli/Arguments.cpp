@@ -6,6 +6,9 @@ namespace framora::cli {
 
 namespace {
 
+constexpr int kMaxBuildFps = 50;   // a GIF delay of 2 hundredths
+constexpr int kMaxFpsOption = 60;  // the recorder's highest rate
+
 // A whole number in decimal, nothing else (no sign, hex or blanks).
 std::optional<long long> decimal(const QString& text) {
   static const QRegularExpression digits(QStringLiteral("^[0-9]{1,12}$"));
@@ -51,6 +54,10 @@ QString parseArgs(const QStringList& in, Args& a) {
       a.width = int(w);
       a.height = int(h);
     } else if (arg == QLatin1String("--max")) err = value(a.max);
+    else if (arg == QLatin1String("--region")) err = value(a.region);
+    else if (arg == QLatin1String("--seconds")) err = value(a.seconds);
+    else if (arg == QLatin1String("--format")) err = value(a.format);
+    else if (arg == QLatin1String("--cursor")) a.cursor = true;
     else if (arg == QLatin1String("--no-loop")) a.loop = false;
     else if (arg == QLatin1String("--no-optimize")) a.optimize = false;
     else if (arg == QLatin1String("--json")) a.json = true;
@@ -64,8 +71,11 @@ QString parseArgs(const QStringList& in, Args& a) {
       QString t;
       err = value(t);
       const auto n = decimal(t);
-      if (err.isEmpty() && (!n || *n < 1 || *n > 50))
-        err = QStringLiteral("--fps needs frames per second from 1 to 50, not \"%1\"").arg(t);
+      // The upper bound is the command's (foreignOption).
+      if (err.isEmpty() && (!n || *n < 1 || *n > kMaxFpsOption))
+        err = QStringLiteral("--fps needs frames per second from 1 to %1, not \"%2\"")
+                  .arg(kMaxFpsOption)
+                  .arg(t);
       else if (n) a.fps = int(*n);
     }
     else if (arg == QLatin1String("--raw")) a.raw = true;
@@ -97,8 +107,15 @@ QString parseArgs(const QStringList& in, Args& a) {
 QString foreignOption(const Args& a, const QString& command) {
   if (a.raw && command != QLatin1String("split")) return QStringLiteral("--raw belongs to split");
   if (a.json && command != QLatin1String("info")) return QStringLiteral("--json belongs to info");
-  if ((a.best || a.shrink || !a.palette.isEmpty() || a.fps) && command != QLatin1String("build"))
-    return QStringLiteral("--best, --shrink, --palette and --fps belong to build");
+  if (a.fps > kMaxBuildFps && command == QLatin1String("build"))
+    return QStringLiteral("--fps needs frames per second from 1 to %1, not \"%2\"").arg(kMaxBuildFps).arg(a.fps);
+  const bool recordOption = !a.region.isEmpty() || !a.seconds.isEmpty() || !a.format.isEmpty() || a.cursor;
+  if (recordOption && command != QLatin1String("record"))
+    return QStringLiteral("--region, --seconds, --format and --cursor belong to record");
+  if ((a.best || a.shrink || !a.palette.isEmpty()) && command != QLatin1String("build"))
+    return QStringLiteral("--best, --shrink and --palette belong to build");
+  if (a.fps && command != QLatin1String("build") && command != QLatin1String("record"))
+    return QStringLiteral("--fps belongs to build and record");
   return {};
 }
 

@@ -20,7 +20,10 @@ struct Args {
   // The best GIF writer: --best (all of it), or --palette octree|best and --shrink alone.
   bool best = false, shrink = false;
   QString palette;  // empty, "octree" or "best"
-  int fps = 0;      // --fps: every frame 1000/fps ms, the rounding carried
+  int fps = 0;      // --fps: build: every frame 1000/fps ms, the rounding carried; record: the capture rate
+  // record
+  QString region, seconds, format;
+  bool cursor = false;
 };
 
 // Parses the options after the command word; an error text when they are not right.

@@ -13,5 +13,6 @@ int runBuild(const QStringList& argv);    // frame pictures or a template -> ani
 int runSplit(const QStringList& argv);    // animated GIF -> img<n>.bmp + template.csv
 int runInfo(const QStringList& argv);     // what a GIF file holds, as text or JSON
 int runExtract(const QStringList& argv);  // video -> avframe<nn>.bmp (+ a template)
+int runRecord(const QStringList& argv);   // X11 screen region -> rec<nnnn>.png (+ a template)
 
 } // namespace framora::cli

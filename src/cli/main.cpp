@@ -3,6 +3,7 @@
 //   split   animated GIF -> img<n>.bmp frame files + template.csv, same files as "Load GIF"
 //   info    what a GIF file holds, as text or JSON
 //   extract video -> avframe<nn>.bmp frame files (+ a template), same files as the video window
+//   record  X11 screen region -> rec<nnnn>.png frame files (+ a template), same files as the recorder
 // One file per command (*Command.cpp); Arguments and Console hold what they share.
 #include "cli/Commands.h"
 #include "cli/Console.h"
@@ -24,6 +25,8 @@ const char* const kUsage =
     "  framora-cli split [--raw] IN.gif -o DIR\n"
     "  framora-cli info [--json] FILE.gif\n"
     "  framora-cli extract VIDEO -o DIR [--max N] [--template FILE.csv]\n"
+    "  framora-cli record --region WxH+X+Y [--fps N] [--seconds S] [--cursor] [--format png|bmp]\n"
+    "                     -o DIR [--template FILE.csv]\n"
     "  framora-cli --help | --version\n"
     "\n"
     "build    Makes an animated GIF from pictures (BMP, GIF, PNG, JPEG, TIFF, ICO) with the rules\n"
@@ -66,8 +69,16 @@ const char* const kUsage =
     "         At most N frames (1..500, default 500), with a warning when the video has more.\n"
     "         --template also writes FILE.csv listing the frames with the suggested delay and\n"
     "         disposal 0, ready for build --template.\n"
+    "record   Records a region of the X11 screen ($DISPLAY) through FFmpeg's x11grab as\n"
+    "         DIR/rec0001.png, ... (lossless; --format bmp for BMP files) at N frames per second\n"
+    "         (1..60, default 15), with the mouse pointer when --cursor is given, for S seconds\n"
+    "         (decimals allowed) or until Ctrl+C. stdout gets one frame path per line at the end,\n"
+    "         stderr the frame count, recorded time and frames missed. --template also writes\n"
+    "         FILE.csv with each frame's delay from its real capture time and the region's size,\n"
+    "         ready for build --template. A full disk stops the recording and keeps the frames\n"
+    "         written (exit 1). Frame files already in DIR are not overwritten (exit 1).\n"
     "\n"
-    "The output folder -o of split and extract is created with its parents when missing.\n"
+    "The output folder -o of split, extract and record is created with its parents when missing.\n"
     "\n"
     "Exit codes: 0 done, 1 failed, 2 an input file could not be read, 3 done, but an input\n"
     "file was damaged (cut short or bad data; a warning names it), 64 bad command line.\n";
@@ -101,5 +112,6 @@ int main(int argc, char** argv) {
   if (command == QLatin1String("split")) return runSplit(args);
   if (command == QLatin1String("info")) return runInfo(args);
   if (command == QLatin1String("extract")) return runExtract(args);
+  if (command == QLatin1String("record")) return runRecord(args);
   return usageError(QStringLiteral("unknown command \"%1\"").arg(command));
 }

@@ -73,8 +73,8 @@ int tableBits(std::size_t entries) {
 // Serpentine Floyd–Steinberg over the rectangle r of a canvas of RGBA pixels (width cw) onto
 // the entries (palette[first..], searched by the finder), with damped error and no dithering
 // where the source is already close to an entry. Transparent pixels get `transparentIndex`;
-// pixels marked in `keep` (canvas-sized, may be null) keep their index in `previous` and pass no
-// error on. `out` holds the rectangle's indices.
+// pixels marked in `keep` (like `out`, the rectangle's; may be null) keep their index in
+// `previous` (the canvas's) and pass no error on. `out` holds the rectangle's indices.
 void ditherRect(const std::uint8_t* rgba, int cw, const Rect& r, const std::vector<Rgb>& entries,
                 NearestColorFinder& finder, int first, int transparentIndex, const std::uint8_t* keep,
                 const std::uint8_t* previous, std::uint8_t* out) {
@@ -92,9 +92,10 @@ void ditherRect(const std::uint8_t* rgba, int cw, const Rect& r, const std::vect
       const int x = ltr ? i : w - 1 - i;
       const std::size_t c = static_cast<std::size_t>(r.top + y) * cw + r.left + x;
       const std::uint8_t* p = rgba + 4 * c;
-      std::uint8_t* o = out + static_cast<std::size_t>(y) * w + x;
+      const std::size_t at = static_cast<std::size_t>(y) * w + x;
+      std::uint8_t* o = out + at;
       const std::size_t e = static_cast<std::size_t>(x + 1) * 3;
-      if (keep && keep[c]) {
+      if (keep && keep[at]) {
         *o = previous[c];
         lastColour = 0xFFFFFFFFu;
         continue;
@@ -182,9 +183,9 @@ struct BestGifWriter::State {
     bool global = false;
     std::vector<Rgb> palette;   // own table (when not global)
     int transparentIndex = -1;  // entry for transparent pixels (of the table, or appended)
-    // The rectangle's indices: every pixel drawn; unchanged ones transparent; unchanged ones
-    // transparent only where repeating the pixel before would not show the same.
-    std::vector<std::uint8_t> drawn, keyed, runs;
+    // The rectangle's indices, and which of its pixels show what was there before (these may
+    // be written as the transparent index instead).
+    std::vector<std::uint8_t> drawn, unchanged;
     bool mostlyUnchanged = false;
     std::vector<std::uint8_t> data;          // encoded image block from the descriptor on
     bool encoded = false;
@@ -228,34 +229,44 @@ bool BestGifWriter::NeedsAnalysis() const { return s_->options.palette == Palett
 void BestGifWriter::Analyse(const RgbaImage& frame) {
   State& s = *s_;
   const std::size_t n = s.pixels();
+  const int w = s.options.width;
   const bool first = s.analysedPrev.empty();
   if (first) s.analysedPrev.assign(n * 4, 0);
+  // A frame that changes a quarter of the canvas or more is read again and reduced on the
+  // workers; one that changes less is kept while the kept frames stay within the budget.
+  constexpr std::size_t kKeptBudget = std::size_t(256) << 20;
   State::Kept k;
-  const int w = s.options.width;
+  bool recording = !first;
   std::size_t changed = 0;
+  int x0 = w, x1 = -1, y0 = -1, y1 = -1;
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint8_t* p = frame.pixels.data() + i * 4;
-    const bool differs = first || std::memcmp(p, &s.analysedPrev[i * 4], 4) != 0;
-    if (!differs) continue;
-    ++changed;
+    if (!first && std::memcmp(p, &s.analysedPrev[i * 4], 4) == 0) continue;
     if (p[3] == 0)
       s.analysedClear = true;
     else
       s.analysis.Add(p[0], p[1], p[2]);
+    if (!recording) continue;
+    if (++changed * 4 >= n) {
+      recording = false;
+      continue;
+    }
     if (!k.runs.empty() && k.runs.back().first + k.runs.back().second == i)
       ++k.runs.back().second;
     else
       k.runs.emplace_back(static_cast<std::uint32_t>(i), 1u);
     k.rgba.insert(k.rgba.end(), p, p + 4);
-    k.box = unite(k.box, Rect{int(i % w), int(i / w), 1, 1});
+    const int x = int(i % static_cast<std::size_t>(w)), y = int(i / static_cast<std::size_t>(w));
+    x0 = std::min(x0, x), x1 = std::max(x1, x);
+    if (y0 < 0) y0 = y;
+    y1 = y;
   }
   std::memcpy(s.analysedPrev.data(), frame.pixels.data(), n * 4);
-  // A frame that changes a quarter of the canvas or more is read again and reduced on the workers.
-  constexpr std::size_t kKeptBudget = std::size_t(256) << 20;
   const std::size_t bytes = k.rgba.size() + k.runs.size() * sizeof(k.runs[0]);
-  k.kept = !first && changed * 4 < n && s.keptBytes + bytes <= kKeptBudget;
+  k.kept = recording && s.keptBytes + bytes <= kKeptBudget;
   if (k.kept) {
     s.keptBytes += bytes;
+    if (x1 >= 0) k.box = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
   } else {
     k.runs = {};
     k.rgba = {};
@@ -389,21 +400,11 @@ void BestGifWriter::State::cut(Frame& f) {
   }
   if (!options.shrink || key < 0 || static_cast<double>(unchanged) < kUnchangedWorthTrying * static_cast<double>(area))
     return;
-  // Two ways to leave unchanged pixels out: all of them transparent, or each one repeating the
-  // pixel before it where that shows the same, which keeps runs unbroken.
-  f.keyed = f.drawn;
-  f.runs = f.drawn;
-  int last = -1;
+  f.unchanged.resize(area);
   for (int y = 0; y < r.height; ++y)
-    for (int x = 0; x < r.width; ++x) {
-      const std::size_t c = static_cast<std::size_t>(r.top + y) * w + r.left + x;
-      const std::size_t o = static_cast<std::size_t>(y) * r.width + x;
-      if (unchangedAt(c)) {
-        f.keyed[o] = static_cast<std::uint8_t>(key);
-        if (last != f.drawn[o]) f.runs[o] = static_cast<std::uint8_t>(key);
-      }
-      last = f.runs[o];
-    }
+    for (int x = 0; x < r.width; ++x)
+      f.unchanged[static_cast<std::size_t>(y) * r.width + x] =
+          unchangedAt(static_cast<std::size_t>(r.top + y) * w + r.left + x);
   f.transparentIndex = key;
   f.mostlyUnchanged = 2 * unchanged > area;
 }
@@ -526,41 +527,47 @@ void BestGifWriter::Add(const RgbaImage& frame, ReducedFrame reduced, int delayM
 void BestGifWriter::AddKept(int index, int delayMs) {
   State& s = *s_;
   const State::Kept& k = s.kept.at(static_cast<std::size_t>(index));
-  const std::size_t n = s.pixels();
   const int w = s.options.width;
-  // The frame: the previous source with the changed pixels put in.
-  RgbaImage frame(s.options.width, s.options.height);
-  frame.pixels = s.source;
-  std::vector<std::uint8_t> keep(n, 1);
+  const Rect region = k.box;
+  // The changed pixels go into the source; what they replace is kept in case the frame has to
+  // be reduced whole after all.
+  std::vector<std::uint8_t> replaced(k.rgba.size());
+  std::vector<std::uint8_t> keep(static_cast<std::size_t>(region.width) * region.height, 1);
   ColorHistogram histogram;
   bool anyClear = false;
   std::size_t at = 0;
   for (const auto& [firstPixel, count] : k.runs)
     for (std::uint32_t i = firstPixel; i < firstPixel + count; ++i, at += 4) {
-      std::memcpy(&frame.pixels[4 * std::size_t(i)], &k.rgba[at], 4);
-      keep[i] = 0;
-      if (k.rgba[at + 3] == 0)
+      std::uint8_t* p = &s.source[4 * std::size_t(i)];
+      std::memcpy(&replaced[at], p, 4);
+      std::memcpy(p, &k.rgba[at], 4);
+      keep[(i / w - region.top) * static_cast<std::size_t>(region.width) + i % w - region.left] = 0;
+      if (p[3] == 0)
         anyClear = true;
       else
-        histogram.Add(k.rgba[at], k.rgba[at + 1], k.rgba[at + 2]);
+        histogram.Add(p[0], p[1], p[2]);
     }
   const double pixels = std::max<double>(1.0, static_cast<double>(histogram.Pixels()));
   const bool globalServes = s.lastGlobal && !s.global.empty() && (!anyClear || s.globalTransparent >= 0) &&
                             PaletteError(histogram, s.globalEntries) / pixels <=
                                 std::max(kGlobalGoodEnough, kJump * s.baselineError);
   if (!globalServes) {
+    RgbaImage frame(s.options.width, s.options.height);
+    frame.pixels = s.source;
+    at = 0;
+    for (const auto& [firstPixel, count] : k.runs)
+      for (std::uint32_t i = firstPixel; i < firstPixel + count; ++i, at += 4)
+        std::memcpy(&s.source[4 * std::size_t(i)], &replaced[at], 4);
     Add(frame, Reduce(frame), delayMs);
     return;
   }
-  const Rect region = k.box;
-  std::vector<std::uint8_t> regionIndices(static_cast<std::size_t>(region.width) * region.height);
+  std::vector<std::uint8_t> regionIndices(keep.size());
   if (!region.empty()) {
     std::unique_ptr<NearestColorFinder> finder = s.takeGlobalFinder();
-    ditherRect(frame.pixels.data(), w, region, s.globalEntries, *finder, s.reserveSlot ? 1 : 0,
+    ditherRect(s.source.data(), w, region, s.globalEntries, *finder, s.reserveSlot ? 1 : 0,
                std::max(0, s.globalTransparent), keep.data(), s.indices.data(), regionIndices.data());
     s.giveBackGlobalFinder(std::move(finder));
   }
-  s.source = std::move(frame.pixels);
   s.layout(region, regionIndices, true, {}, s.globalTransparent, delayMs);
 }
 
@@ -586,28 +593,26 @@ void BestGifWriter::EncodeFrame(int index) {
   const int bits = tableBits(std::max<std::size_t>(2, table.size()));
   // The code size need only cover the indices the frame uses: the common colours come first
   // in every table, so a frame of few colours gets shorter codes.
-  const auto encode = [&](const std::vector<std::uint8_t>& px, int& codeSize) {
-    const int highest = px.empty() ? 0 : *std::max_element(px.begin(), px.end());
-    codeSize = std::max(2, tableBits(static_cast<std::size_t>(highest) + 1));
-    std::vector<std::uint8_t> out;
-    LzwEncode(px.data(), px.size(), codeSize, 1 << codeSize, out);
-    return out;
-  };
-  // Where most of the rectangle is unchanged, drawing it all never wins: that one is not tried.
-  const bool drawnWorthTrying = f.keyed.empty() || !f.mostlyUnchanged;
   int codeSize = 0;
   std::vector<std::uint8_t> best;
   bool keyed = false;
-  if (drawnWorthTrying) best = encode(f.drawn, codeSize);
-  for (const std::vector<std::uint8_t>* variant : {&f.keyed, &f.runs}) {
-    if (variant->empty()) continue;
-    int size = 0;
-    std::vector<std::uint8_t> other = encode(*variant, size);
-    if (best.empty() || other.size() < best.size()) {
-      best = std::move(other);
+  const auto consider = [&](const std::vector<std::uint8_t>& px, bool usesKey) {
+    const int size = std::max(2, tableBits(static_cast<std::size_t>(*std::max_element(px.begin(), px.end())) + 1));
+    std::vector<std::uint8_t> out;
+    LzwEncode(px.data(), px.size(), size, 1 << size, out);
+    if (best.empty() || out.size() < best.size()) {
+      best = std::move(out);
       codeSize = size;
-      keyed = true;
+      keyed = usesKey;
     }
+  };
+  // Where most of the rectangle is unchanged, drawing it all never wins: that one is not tried.
+  if (f.unchanged.empty() || !f.mostlyUnchanged) consider(f.drawn, false);
+  if (!f.unchanged.empty()) {
+    std::vector<std::uint8_t> withKey = f.drawn;
+    for (std::size_t i = 0; i < withKey.size(); ++i)
+      if (f.unchanged[i]) withKey[i] = static_cast<std::uint8_t>(f.transparentIndex);
+    consider(withKey, true);
   }
   const bool anyClear = f.transparentIndex >= 0 &&
                         (keyed || std::find(f.drawn.begin(), f.drawn.end(), f.transparentIndex) != f.drawn.end());
@@ -639,8 +644,7 @@ void BestGifWriter::EncodeFrame(int index) {
   d.insert(d.end(), best.begin(), best.end());
   d.push_back(0);
   f.drawn = {};
-  f.keyed = {};
-  f.runs = {};
+  f.unchanged = {};
   f.encoded = true;
 }
 

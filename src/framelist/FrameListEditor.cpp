@@ -111,6 +111,17 @@ void FrameListEditor::ClearGrid() {
   selection_.clear();
 }
 
+void FrameListEditor::replaceFrames(const QString& folder, const QList<FrameRow>& rows, const QString& width,
+                                    const QString& height, int count) {
+  ClearGrid();
+  model_.setRowCount(static_cast<int>(rows.size()));
+  setFolderText(folder);
+  for (int r = 0; r < rows.size(); ++r) model_.setRow(r, rows[r]);
+  setWidthText(width);
+  setHeightText(height);
+  setCountText(QString::number(count));
+}
+
 void FrameListEditor::growSizeText(QString& text, int& lastHeld, int value) {
   int current = lastHeld;
   if (!text.isEmpty()) {

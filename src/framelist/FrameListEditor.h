@@ -93,6 +93,10 @@ public:
   // makes the first moved row current.
   void moveRows(int first, int last, int target);
   void newList();
+  // A whole new list in one step (video frames, a recording): cleared, then the folder, the
+  // rows, the size texts (empty ones stay empty) and the count.
+  void replaceFrames(const QString& folder, const QList<FrameRow>& rows, const QString& width,
+                     const QString& height, int count);
   // Frame options for the current row; `ask` shows the dialog with the row's delay text.
   // Returns false when there was nothing to open it for.
   bool editFrameOptions(const std::function<FrameOptionsAnswer(const QString& delayText)>& ask);

@@ -1,5 +1,6 @@
 #pragma once
-// How the video window hands its frames to the frame list without knowing the main window.
+// How the video window and the screen recorder hand their frames to the frame list without
+// knowing the main window.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,7 @@ struct VideoFrameList {
   QString folder;  // frame folder with trailing separator; empty when no line names one
   QList<VideoFrameRow> rows;
   int count = 0;   // for the frame-count edit
+  int width = 0, height = 0;  // for the size edits; 0 leaves them empty
 };
 
 // Receives the frames. The implementation resets the frame list first (so the width and
@@ -27,6 +29,8 @@ class FrameListSink {
 public:
   virtual ~FrameListSink() = default;
   virtual void replaceFrames(const QString& folder, const QList<VideoFrameRow>& rows, int count) = 0;
+  // The same with the size edits set from list.width and list.height when they are not 0.
+  virtual void replaceFrameList(const VideoFrameList& list) { replaceFrames(list.folder, list.rows, list.count); }
 };
 
 inline constexpr int kAviInfoLineCount = 6;

@@ -110,7 +110,7 @@ TEST_F(KeyboardTest, TabReachesEveryControlInReadingOrderAndLeavesTheGrid) {
   startActive();
   const QStringList order = {"SpeedButton1",  "SpeedButtonAdd", "SpeedButtonSettings", "SpeedButtonView",
                              "SpeedButton2",  "SpeedButtonDel", "SpeedButtonUp",       "SpeedButtonDown",
-                             "EditPfad",      "StringGrid1",    "EditWidth",           "EditHeight",
+                             "SpeedButtonRecord", "EditPfad",      "StringGrid1",    "EditWidth",           "EditHeight",
                              "EditAnzahl",    "SpeedButtonCreate", "SpeedButtonLoad",  "SpeedButtonBrowser",
                              "CheckBoxLoop",  "CheckBoxTrans",  "CheckBoxOpt",         "ButtonPick",
                              "ComboBoxEncoder", "ButtonStart",   "ButtonStop"};

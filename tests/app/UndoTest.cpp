@@ -146,7 +146,7 @@ TEST_F(ProgramUndoTest, AFailedLoadAndVideoFramesAreUndoneToo) {
 
   program->formAvi().frameListSink->replaceFrames("/video/", {{"avframe01.bmp", "40", "0"}}, 1);
   EXPECT_EQ(f.editor().model().cell(0, FrameListModel::FileColumn), "avframe01.bmp");
-  EXPECT_EQ(f.actionUndo->text(), "&Undo Copy video frames");
+  EXPECT_EQ(f.actionUndo->text(), "&Undo Frames from video or recording");
   f.actionUndo->trigger();
   EXPECT_TRUE(f.workspace().snapshot().sameContent(opened));
 }

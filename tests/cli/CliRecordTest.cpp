@@ -1,0 +1,145 @@
+// framora-cli record against a private Xvfb: the frames and template it writes, building from
+// that template, Ctrl+C, and the command lines it refuses.
+#include "support/Xvfb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace framora::test {
+namespace {
+
+struct Outcome {
+  int exit = -1;
+  QString out, err;
+};
+
+QString quoted(const QString& s) {
+  QString q = s;
+  q.replace(u'\'', QStringLiteral("'\\''"));
+  return u'\'' + q + u'\'';
+}
+
+class CliRecordTest : public ::testing::Test {
+protected:
+  Xvfb x;
+  QTemporaryDir dir;
+
+  void SetUp() override {
+    if (const QString why = x.start(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(dir.isValid());
+  }
+
+  // Runs a shell line in which $CLI is framora-cli, with DISPLAY set to the test's server.
+  Outcome shell(const QString& line, const QString& display = {}) const {
+    const QString out = dir.filePath("stdout.txt"), err = dir.filePath("stderr.txt");
+    const QString command = "CLI=" + quoted(QStringLiteral(FRAMORA_CLI)) + " DISPLAY=" +
+                            quoted(display.isNull() ? x.display() : display) + " WAYLAND_DISPLAY= sh -c " +
+                            quoted(line) + " >" + quoted(out) + " 2>" + quoted(err);
+    Outcome r;
+    const int status = std::system(command.toLocal8Bit().constData());
+    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    QFile o(out), e(err);
+    if (o.open(QIODevice::ReadOnly)) r.out = QString::fromUtf8(o.readAll());
+    if (e.open(QIODevice::ReadOnly)) r.err = QString::fromUtf8(e.readAll());
+    return r;
+  }
+  Outcome cli(const QStringList& args, const QString& display = {}) const {
+    QString line = QStringLiteral("\"$CLI\"");
+    for (const QString& a : args) line += u' ' + quoted(a);
+    return shell(line, display);
+  }
+
+  // Rows of a template: file and delay, then the size line's fields.
+  static std::pair<QList<std::pair<QString, int>>, QStringList> readTemplate(const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QList<std::pair<QString, int>> rows;
+    if (lines.size() < 2) return {};
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
+      const QStringList fields = lines[i].split(u';');
+      EXPECT_EQ(fields.value(2), QStringLiteral("0")) << lines[i].toStdString();
+      rows.append({fields.value(0), fields.value(1).toInt()});
+    }
+    return {rows, lines.last().split(u';')};
+  }
+};
+
+TEST_F(CliRecordTest, RecordsForTheGivenTimeAndTheTemplateBuilds) {
+  const QString frames = dir.filePath("rec"), csv = dir.filePath("rec/rec.csv");
+  ASSERT_TRUE(x.paint("#336699"));
+  const Outcome r = cli({"record", "--region", "160x120+50+40", "--fps", "20", "--seconds", "1.5", "-o", frames,
+                     "--template", csv});
+  ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+  const auto [rows, size] = readTemplate(csv);
+  const QStringList paths = r.out.split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(paths.size(), rows.size());
+  int total = 0;
+  for (qsizetype i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(paths[i], QDir(frames).filePath(QStringLiteral("rec%1.png").arg(i + 1, 4, 10, QLatin1Char('0'))));
+    EXPECT_EQ(rows[i].first, QFileInfo(paths[i]).fileName());
+    total += rows[i].second;
+  }
+  // The given time within 2 %, and a late last grab (one period at 20 fps); the rate within 5 %.
+  EXPECT_NEAR(total, 1500, 1500 * 0.02 + 50);
+  EXPECT_NEAR(rows.size(), total * 20 / 1000.0, 1 + 0.05 * rows.size());
+  EXPECT_EQ(size, (QStringList{"160", "120", QString::number(rows.size())}));
+
+  const QString gif = dir.filePath("rec.gif");
+  const Outcome build = cli({"build", "--template", csv, "-o", gif});
+  EXPECT_EQ(build.exit, 0) << build.err.toStdString();
+  EXPECT_GT(QFileInfo(gif).size(), 0);
+
+  // The frames of this recording are not overwritten by the next one.
+  const Outcome again = cli({"record", "--region", "16x16+0+0", "--seconds", "0.2", "-o", frames});
+  EXPECT_EQ(again.exit, 1);
+  EXPECT_TRUE(again.err.contains("rec0001.png already exists")) << again.err.toStdString();
+}
+
+TEST_F(CliRecordTest, CtrlCEndsTheRecordingAndKeepsIt) {
+  const QString frames = dir.filePath("f"), csv = dir.filePath("f.csv");
+  const Outcome r = shell(QStringLiteral("\"$CLI\" record --region 64x48+0+0 --fps 25 -o %1 --template %2 & "
+                                     "sleep 0.8; kill -INT $!; wait $!")
+                          .arg(quoted(frames), quoted(csv)));
+  ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+  const auto [rows, size] = readTemplate(csv);
+  EXPECT_GT(rows.size(), 5);
+  EXPECT_EQ(QDir(frames).entryList(QDir::Files).size(), rows.size());
+}
+
+TEST_F(CliRecordTest, RefusesWhatCannotBeRecorded) {
+  const QString out = dir.filePath("o");
+  struct Case {
+    QStringList args;
+    int exit;
+    const char* says;
+    QString display = {};
+  };
+  const Case cases[] = {
+      {{"record", "-o", out}, 64, "--region WIDTHxHEIGHT+X+Y"},
+      {{"record", "--region", "10x10", "-o", out}, 64, "not \"10x10\""},
+      {{"record", "--region", "10x10+0+0"}, 64, "record needs -o DIR"},
+      {{"record", "--region", "10x10+0+0", "--fps", "0", "-o", out}, 64, "--fps needs"},
+      {{"record", "--region", "10x10+0+0", "--fps", "61", "-o", out}, 64, "--fps needs"},
+      {{"record", "--region", "10x10+0+0", "--seconds", "-1", "-o", out}, 64, "--seconds needs"},
+      {{"record", "--region", "10x10+0+0", "--format", "gif", "-o", out}, 64, "--format needs png or bmp"},
+      {{"extract", "v.avi", "--seconds", "5", "-o", out}, 64, "belong to record"},
+      {{"info", "x.gif", "--fps", "5"}, 64, "--fps belongs to build and record"},
+      {{"record", "--region", "100x100+600+0", "--seconds", "1", "-o", out}, 1, "reaches beyond the screen (640x480)"},
+      {{"record", "--region", "10x10+0+0", "--seconds", "1", "-o", out}, 1, "DISPLAY is not set", QStringLiteral("")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const Outcome r = cli(c.args, c.display);
+    EXPECT_EQ(r.exit, c.exit) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+  }
+}
+
+} // namespace
+} // namespace framora::test
