@@ -88,7 +88,7 @@ compare_set() {
   frames="$input"
   local files=("$frames"/f*.png)
   [ -e "${files[0]}" ] || { echo "no frames f*.png in $input" >&2; return 1; }
-  if file "${files[@]}" | grep -qv '8-bit/color RGB,'; then
+  if [ "$(file "${files[@]}" | grep -cv '8-bit/color RGB,' || true)" -gt 0 ]; then
     frames="$WORK/frames-$(basename "$input")"
     mkdir -p "$frames"
     for f in "${files[@]}"; do "$CONVERT" "$f" -depth 8 -alpha off "PNG24:$frames/$(basename "$f")"; done

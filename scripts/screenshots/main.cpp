@@ -11,6 +11,7 @@
 #include "app/FormGif.h"
 #include "app/Program.h"
 #include "app/Resources.h"
+#include "app/ThumbnailCache.h"
 #include "platform/Version.h"
 #include "support/ScriptedPrompter.h"
 
@@ -98,6 +99,7 @@ bool mainWindows(const QDir& out, const QString& frames) {
     form.editor().model().setCell(5, FrameListModel::DisposalColumn, "2");
     form.editor().setCurrentRow(3);
     form.setStatus(QDir(frames).filePath("sunrise.gif"), "42 Kb");
+    form.thumbnails().waitForDone();  // the grid's thumbnails are in the picture
     wait(1500);
     ok &= grabScreen(out.absoluteFilePath(QStringLiteral("main-window-%1.png").arg(language)),
                      QString::number(form.winId()));

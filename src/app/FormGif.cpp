@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -31,12 +33,13 @@ void FormGif::connectControls() {
   // A row made current by a command (up/down) is shown like a click on it.
   connect(&editor, &FrameListEditor::rowMadeCurrent, this, [this](int) { SpeedButtonViewClick(); });
   connect(&workspace_, &Workspace::optionsChanged, this, &FormGif::syncOptions);
+  connect(&workspace_, &Workspace::restored, this, &FormGif::showCurrentRowPicture);
 
   // Edits typed into by the user feed the frame list's companion texts.
-  connect(EditPfad, &QLineEdit::textEdited, &editor, &FrameListEditor::setFolderText);
-  connect(EditWidth, &QLineEdit::textEdited, &editor, &FrameListEditor::setWidthText);
-  connect(EditHeight, &QLineEdit::textEdited, &editor, &FrameListEditor::setHeightText);
-  connect(EditAnzahl, &QLineEdit::textEdited, &editor, &FrameListEditor::setCountText);
+  connect(EditPfad, &QLineEdit::textEdited, &workspace_, &Workspace::setFolderText);
+  connect(EditWidth, &QLineEdit::textEdited, &workspace_, &Workspace::setWidthText);
+  connect(EditHeight, &QLineEdit::textEdited, &workspace_, &Workspace::setHeightText);
+  connect(EditAnzahl, &QLineEdit::textEdited, &workspace_, &Workspace::setCountText);
 
   connect(SpeedButton1, &QToolButton::clicked, this, &FormGif::SpeedButton1Click);
   connect(SpeedButtonAdd, &QToolButton::clicked, this, &FormGif::SpeedButtonAddClick);
@@ -149,6 +152,8 @@ void FormGif::FormKeyDown(int key, bool* handled) {
     commands().showHelp(1);
   } else if (key == Qt::Key_F4) {
     CheckBoxStrechClick();
+  } else if (key == Qt::Key_F10) {
+    menuBar()->setActiveAction(File1->menuAction());  // the menu bar from the keyboard
   } else {
     done = false;
   }
@@ -187,15 +192,15 @@ void FormGif::SpeedButtonDelClick() {
 }
 void FormGif::SpeedButtonUpClick() {
   CommandScope scope(*this);
-  workspace_.editor().moveUp();
+  workspace_.moveUp();
 }
 void FormGif::SpeedButtonDownClick() {
   CommandScope scope(*this);
-  workspace_.editor().moveDown();
+  workspace_.moveDown();
 }
 void FormGif::SpeedButton2Click() {
   CommandScope scope(*this);
-  workspace_.editor().newList();
+  workspace_.newList();
 }
 void FormGif::Vorlagespeichern1Click() {
   CommandScope scope(*this);
@@ -208,10 +213,36 @@ void FormGif::Opentemplate1Click() {
 
 void FormGif::SpeedButtonViewClick() { commands().ViewSelectedImage(); }
 
+void FormGif::undo() {
+  CommandScope scope(*this);
+  workspace_.undoStack().undo();
+}
+void FormGif::redo() {
+  CommandScope scope(*this);
+  workspace_.undoStack().redo();
+}
+
+// After undo and redo the preview shows the current row's picture, without the view
+// command's side effects on the size edits (they would be a new step).
+void FormGif::showCurrentRowPicture() {
+  FrameListEditor& e = workspace_.editor();
+  GIFAnimator->hide();
+  Bitmap picture;
+  const int r = e.currentRow();
+  if (r >= 0 && e.model().inUse(r)) {
+    try {
+      picture = e.picture(e.framePath(r));
+    } catch (const std::exception&) {
+    }
+  }
+  showStillPicture(picture);
+  Image1->show();
+}
+
 void FormGif::StringGrid1DblClick() {
   if (!formFrage_) return;
   CommandScope scope(*this);
-  workspace_.editor().editFrameOptions([this](const QString& delayText) { return askFrameOptions(delayText); });
+  workspace_.editFrameOptions([this](const QString& delayText) { return askFrameOptions(delayText); });
 }
 
 FrameOptionsAnswer FormGif::askFrameOptions(const QString& delayText) {

@@ -2,7 +2,8 @@
 // The main window: frame list grid, GIF options, preview area and menu. It renders the working
 // state of its Workspace and forwards every command to it, to the frame list editor or to the
 // MainWindowCommands the program hands in. Built in FormGifControls.cpp (widgets, menu),
-// FormGifTexts.cpp (interface texts) and FormGifStart.cpp (start and close sequences).
+// FormGifTexts.cpp (interface texts), FormGifStart.cpp (start and close sequences) and
+// FormGifKeys.cpp (command actions with shortcuts, Edit menu, tab order, drag and drop).
 #include "app/LinkWidgets.h"
 #include "app/MainWindowCommands.h"
 #include "app/Workspace.h"
@@ -28,6 +29,7 @@ class FormConfig;
 class FormFrage;
 class KeyPreview;
 class Prompter;
+class ThumbnailCache;
 
 // The captions that toggle their check boxes are labels that report clicks.
 using ClickLabel = LinkLabel;
@@ -99,6 +101,16 @@ public:
   // The screen recorder: File menu entry and tool button.
   QAction* RecordScreen1;
   QToolButton* SpeedButtonRecord;
+  // Commands of the keyboard and the Edit menu beside the tool buttons.
+  QMenu* Edit1;
+  QAction *actionNewList, *actionOpenImages, *actionAddImages, *actionLoadGif, *actionCreate, *actionUndo,
+      *actionRedo, *actionFrameOptions, *actionRemove, *actionMoveUp, *actionMoveDown;
+  ThumbnailCache& thumbnails() { return *thumbnails_; }
+  // Dropped files and folders: on the preview a GIF loads and a video opens the video window;
+  // pictures (a folder's in natural order) join the list as Add adds them.
+  void dropPaths(const QStringList& paths, bool onPreview);
+  void undo();
+  void redo();
 
 public slots:
   void FormShow();
@@ -131,6 +143,11 @@ protected:
 private:
   void buildControls();
   void buildMenu();
+  void buildCommandActions();
+  void applyCommandTexts(bool english);
+  void nameKeysInToolTips();
+  void setTabOrderAndDrops();
+  void showCurrentRowPicture();
   void connectControls();
   void syncEdits();
   void syncOptions();
@@ -139,6 +156,7 @@ private:
 
   Prompter& prompter_;
   Workspace workspace_;
+  ThumbnailCache* thumbnails_ = nullptr;
   MainWindowCommands* commands_ = nullptr;
   FormConfig* formConfig_ = nullptr;
   FormFrage* formFrage_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/Glyphs.h"
 #include "app/KeyPreview.h"
+#include "app/ThumbnailCache.h"
 #include "platform/Paths.h"
 
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
@@ -22,16 +24,34 @@ namespace framora {
 
 namespace {
 
-// The grid's fixed column in its own colour (the frame list's model holds text only).
-class FixedColumnDelegate : public QStyledItemDelegate {
+// The grid's fixed column in its own colour and a thumbnail beside each file name (the frame
+// list's model holds text only).
+class FrameListDelegate : public QStyledItemDelegate {
 public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  FrameListDelegate(const FrameListEditor& editor, ThumbnailCache& thumbnails, QObject* parent)
+      : QStyledItemDelegate(parent), editor_(editor), thumbnails_(thumbnails) {}
 
 protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
     if (index.column() == FrameListModel::PositionColumn) option->backgroundBrush = QColor(213, 213, 234);
+    if (index.column() != FrameListModel::FileColumn || !editor_.model().inUse(index.row())) return;
+    const int side = thumbnails_.side();
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);  // keeps the name in place until the picture arrives
+    const QImage small = thumbnails_.thumbnail(editor_.framePath(index.row()));
+    if (!small.isNull()) {
+      QPainter p(&pixmap);
+      p.drawImage((side - small.width()) / 2, (side - small.height()) / 2, small);
+    }
+    option->icon = QIcon(pixmap);
+    option->decorationSize = QSize(side, side);
+    option->features |= QStyleOptionViewItem::HasDecoration;
   }
+
+private:
+  const FrameListEditor& editor_;
+  ThumbnailCache& thumbnails_;
 };
 
 constexpr int kPanelAnimLeft = 350;
@@ -104,6 +124,7 @@ FormGif::FormGif(Prompter& prompter, QWidget* parent)
   setPalette(pal);
   buildControls();
   buildMenu();
+  buildCommandActions();
   connectControls();
   syncOptions();
   setMinimumHeight(560);
@@ -151,7 +172,9 @@ void FormGif::buildControls() {
   StringGrid1->setGeometry(8, 70, 322, 198);
   StringGrid1->setModel(&workspace_.editor().model());
   StringGrid1->setSelectionModel(&workspace_.editor().selection());
-  StringGrid1->setItemDelegate(new FixedColumnDelegate(StringGrid1));
+  thumbnails_ = new ThumbnailCache(20, this);
+  StringGrid1->setItemDelegate(new FrameListDelegate(workspace_.editor(), *thumbnails_, StringGrid1));
+  connect(thumbnails_, &ThumbnailCache::ready, StringGrid1->viewport(), qOverload<>(&QWidget::update));
   StringGrid1->horizontalHeader()->hide();
   StringGrid1->verticalHeader()->hide();
   StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

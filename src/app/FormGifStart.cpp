@@ -4,7 +4,9 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QFileInfo>
 #include <QScreen>
+#include <QSettings>
 
 // The main window's start and close sequences and the settings dialog's round trip.
 namespace framora {
@@ -25,6 +27,9 @@ void FormGif::FormShow() {
   StatusPanel0->clear();
   setGridColumnWidths();
   if (!workspace_.start(systemLanguageName_ ? systemLanguageName_() : QString())) return;
+  // The window's place and size live beside the settings file, not in it (its three lines are fixed).
+  if (const QString file = workspace_.windowSettingsFile(); QFileInfo::exists(file))
+    restoreGeometry(QSettings(file, QSettings::IniFormat).value(QStringLiteral("geometry")).toByteArray());
   ApplyLanguage();
   commands().showStartScreen(workspace_.language());
   commands().CheckForUpdate();
@@ -38,7 +43,11 @@ void FormGif::closeEvent(QCloseEvent* event) {
   QMainWindow::closeEvent(event);
 }
 
-void FormGif::FormClose() { workspace_.close(); }
+void FormGif::FormClose() {
+  if (const QString file = workspace_.windowSettingsFile(); !file.isEmpty())
+    QSettings(file, QSettings::IniFormat).setValue(QStringLiteral("geometry"), saveGeometry());
+  workspace_.close();
+}
 
 void FormGif::LoadSettings() { workspace_.loadSettings(); }
 

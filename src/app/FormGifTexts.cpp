@@ -1,4 +1,5 @@
 #include "app/FormGif.h"
+#include "app/QtTranslations.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -16,6 +17,7 @@ void FormGif::ApplyLanguage() {
     return en ? QString::fromUtf8(english) : QString::fromUtf8(german);
   };
   workspace_.applyLanguage();
+  useQtTranslations(workspace_.language());  // first: the key names in tool tips follow it
 
   LabelPreview->setText(t("Preview", "Vorschau"));
   Label1->setText(t("Mode", "Modus"));
@@ -48,16 +50,22 @@ void FormGif::ApplyLanguage() {
   SpeedButtonSettings->setToolTip(t("Set frame options", "Einzelbildeinstellungen festlegen/ändern"));
   ButtonPick->setToolTip(t("Select transparent color", "Transparentfarbe auswählen"));
 
-  File1->setTitle(t("File", "Datei"));
-  Vorlagespeichern1->setText(t("Save animation data", "Animationsdaten speichern"));
-  Opentemplate1->setText(t("Load animation data", "Animationsdaten laden"));
-  Export1->setText(t("Export animation…", "Animation exportieren…"));
-  Settings1->setText(t("Settings", "Einstellungen"));
-  Quit2->setText(t("Quit", "Beenden"));
-  RecordScreen1->setText(t("Record screen…", "Bildschirm aufnehmen…"));
+  // Menus with accelerators, each letter once per menu in each language.
+  File1->setTitle(t("&File", "&Datei"));
+  Vorlagespeichern1->setText(t("&Save animation data", "Animationsdaten &speichern"));
+  Opentemplate1->setText(t("Load animation &data", "Animationsdaten &laden"));
+  Export1->setText(t("&Export animation…", "Animation e&xportieren…"));
+  Settings1->setText(t("Se&ttings", "E&instellungen"));
+  AVI1->setText(QStringLiteral("A&VI"));
+  Quit2->setText(t("&Quit", "&Beenden"));
+  RecordScreen1->setText(t("&Record screen…", "Bildschirm a&ufnehmen…"));
   SpeedButtonRecord->setToolTip(t("Record screen", "Bildschirm aufnehmen"));
-  Options1->setTitle(t("Options", "Optionen"));
-  Hilfe1->setText(t("Help", "Hilfe"));
+  Options1->setTitle(t("&Options", "&Optionen"));
+  Updates1->setText(QStringLiteral("&Updates"));
+  Hilfe1->setText(t("&Help", "&Hilfe"));
+  About1->setText(QStringLiteral("&Info"));
+  applyCommandTexts(en);
+  nameKeysInToolTips();
 }
 
 } // namespace framora

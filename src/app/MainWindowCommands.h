@@ -4,6 +4,8 @@
 // program implements it; every routine does nothing by default, so the window works without
 // the program around it (its widget tests record only what they look at).
 
+class QString;
+
 namespace framora {
 
 class MainWindowCommands {
@@ -22,6 +24,9 @@ public:
   // The frame list as WebP, APNG, MP4 or WebM: the file name first, then the build.
   virtual void ExportAnimation() {}
   virtual void LoadGif() {}
+  // Load GIF and the video window for a file dropped on the window.
+  virtual void LoadGifFile(const QString& path) { (void)path; }
+  virtual void openVideo(int language, const QString& path) { (void)language, (void)path; }
   virtual void ViewSelectedImage() {}
   virtual void PreviewInBrowser() {}
   virtual void StartAnimation() {}

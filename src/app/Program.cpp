@@ -26,19 +26,21 @@
 #include <QMovie>
 #include <QProgressBar>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 
 namespace framora {
 
 // The video window's "Copy to animator" and the recorder's Stop write the frame list through the main
-// window's editor, each in one replacement.
+// window's editor, each in one replacement and one undo step.
 class Program::VideoSink : public FrameListSink {
 public:
-  explicit VideoSink(FrameListEditor& editor) : editor_(editor) {}
+  explicit VideoSink(Workspace& workspace) : workspace_(workspace), editor_(workspace.editor()) {}
   void replaceFrames(const QString& folder, const QList<VideoFrameRow>& rows, int count) override {
     replaceFrameList({folder, rows, count});
   }
   void replaceFrameList(const VideoFrameList& list) override {
+    Workspace::Step step(workspace_, Workspace::StepKind::VideoFrames);
     QList<FrameRow> rows;
     for (const VideoFrameRow& r : list.rows) rows.append({r.file, r.delay, r.disposal});
     auto size = [](int n) { return n > 0 ? QString::number(n) : QString(); };
@@ -46,6 +48,7 @@ public:
   }
 
 private:
+  Workspace& workspace_;
   FrameListEditor& editor_;
 };
 
@@ -127,7 +130,7 @@ Program::Program(Prompter& prompter)
   progress_->setTextVisible(false);
   progress_->hide();
 
-  videoSink_ = std::make_unique<VideoSink>(f.editor());
+  videoSink_ = std::make_unique<VideoSink>(f.workspace());
   formAvi_->frameListSink = videoSink_.get();
   formAvi_->helpRequested = [this](int context) { OpenHelp(prompter_, context, formAvi_->Language); };
 
@@ -230,6 +233,7 @@ void Program::ExportAnimation() {
 
 void Program::runBuild(const BuildInputs& in, const OutputPathQuery& outputPath) {
   FormGif& f = *formGif_;
+  Workspace::Step step(f.workspace(), Workspace::StepKind::Size);
   const BuildResult r = builder_.CreateAnimatedGif(in, outputPath);
   progress_->hide();
   // Empty edits were built at the largest frame's size; show what the GIF got.
@@ -239,7 +243,15 @@ void Program::runBuild(const BuildInputs& in, const OutputPathQuery& outputPath)
 
 void Program::LoadGif() {
   FormGif& f = *formGif_;
+  Workspace::Step step(f.workspace(), Workspace::StepKind::LoadGif);
   splitter_.Button2Click(f.state().DefaultFolder, f.state().LangEnglish);
+  progress_->hide();
+}
+
+void Program::LoadGifFile(const QString& path) {
+  FormGif& f = *formGif_;
+  Workspace::Step step(f.workspace(), Workspace::StepKind::LoadGif);
+  splitter_.LoadGif(path, f.state().DefaultFolder, f.state().LangEnglish);
   progress_->hide();
 }
 
@@ -259,6 +271,7 @@ void Program::ViewSelectedImage() {
     return;
   }
   if (e.widthText().trimmed().isEmpty() || e.heightText().trimmed().isEmpty()) {
+    Workspace::Step step(f.workspace(), Workspace::StepKind::Size);
     e.setWidthText(QString::number(stillView_->pictureWidth()));
     e.setHeightText(QString::number(stillView_->pictureHeight()));
   }
@@ -288,6 +301,11 @@ void Program::StopAnimation() {
   animator_->setAnimate(false);
   stillView_->clearPicture();
   stillView_->clear();
+}
+
+void Program::openVideo(int language, const QString& path) {
+  QTimer::singleShot(0, formAvi_, [this, path] { formAvi_->openFile(path); });
+  ShowVideoWindow(language);
 }
 
 void Program::ShowVideoWindow(int language) {

@@ -66,6 +66,8 @@ public:
   void CreateAnimatedGif() override;
   void ExportAnimation() override;
   void LoadGif() override;
+  void LoadGifFile(const QString& path) override;
+  void openVideo(int language, const QString& path) override;
   void ViewSelectedImage() override;
   void PreviewInBrowser() override;
   void StartAnimation() override;

@@ -5,14 +5,165 @@
 #include "platform/Paths.h"
 #include "platform/Prompter.h"
 
+#include <QCollator>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QUndoCommand>
 
 #include <filesystem>
 #include <system_error>
 
 namespace framora {
+
+namespace {
+
+// One step: the state before and after a change. Pushing it runs redo(), which finds the state
+// already there; steps of one merge id that follow each other become one.
+class SnapshotStep : public QUndoCommand {
+public:
+  SnapshotStep(Workspace& w, WorkspaceSnapshot before, WorkspaceSnapshot after, const QString& text, int mergeId)
+      : QUndoCommand(text), w_(w), before_(std::move(before)), after_(std::move(after)), id_(mergeId) {}
+  void undo() override { w_.restore(before_); }
+  void redo() override {
+    if (first_) first_ = false;
+    else w_.restore(after_);
+  }
+  int id() const override { return id_; }
+  bool mergeWith(const QUndoCommand* other) override {
+    if (other->id() != id_) return false;
+    after_ = static_cast<const SnapshotStep*>(other)->after_;
+    setObsolete(after_.sameContent(before_));
+    return true;
+  }
+
+private:
+  Workspace& w_;
+  WorkspaceSnapshot before_, after_;
+  int id_;
+  bool first_ = true;
+};
+
+struct StepName {
+  const char* english;
+  const char* german;
+  bool merges;
+};
+
+// Indexed by Workspace::StepKind; "%n" is the number of frames a step concerns.
+constexpr StepName kStepNames[] = {
+    {"Open images", "Bilder öffnen", false},
+    {"Add images", "Bilder hinzufügen", false},
+    {"Drop files", "Dateien ablegen", false},
+    {"Remove %n frame(s)", "%n Bild(er) entfernen", false},
+    {"Move frame up", "Bild nach oben verschieben", false},
+    {"Move frame down", "Bild nach unten verschieben", false},
+    {"Move %n frame(s)", "%n Bild(er) verschieben", false},
+    {"New list", "Neue Liste", false},
+    {"Frame options", "Einzelbildoptionen", false},
+    {"Open template", "Vorlage laden", false},
+    {"Load animated GIF", "Animiertes GIF laden", false},
+    {"Frames from video or recording", "Bilder aus Video oder Aufnahme", false},
+    {"Edit folder", "Ordner ändern", true},
+    {"Edit width", "Breite ändern", true},
+    {"Edit height", "Höhe ändern", true},
+    {"Edit frame count", "Bildanzahl ändern", true},
+    {"Size from frame", "Größe vom Bild", false},
+    {"Loop", "Schleife", false},
+    {"Transparent", "Transparent", false},
+    {"Optimize", "Optimieren", false},
+    {"Pick transparent color", "Transparentfarbe wählen", true},
+    {"Encoder", "Kodierer", false},
+};
+
+} // namespace
+
+DropPlan Workspace::planDrop(const QStringList& paths, bool onPreview) {
+  static const QStringList pictures = {"bmp", "gif", "png", "jpg", "jpeg", "tif", "tiff", "ico"};
+  static const QStringList videos = {"avi", "mp4", "m4v", "mkv", "webm", "mov", "mpg", "mpeg"};
+  // The C locale's collator compares plain code points and ignores the numeric mode.
+  const QLocale locale = QLocale::system().language() == QLocale::C ? QLocale(QLocale::English) : QLocale::system();
+  QCollator natural(locale);
+  natural.setNumericMode(true);
+  natural.setCaseSensitivity(Qt::CaseInsensitive);
+  DropPlan plan;
+  for (const QString& path : paths) {
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().toLower();
+    if (info.isDir()) {
+      QStringList names = QDir(path).entryList(QDir::Files);
+      names.erase(std::remove_if(names.begin(), names.end(),
+                                 [](const QString& n) { return !pictures.contains(QFileInfo(n).suffix().toLower()); }),
+                  names.end());
+      std::sort(names.begin(), names.end(), natural);
+      for (const QString& n : names) plan.pictures << QDir(path).filePath(n);
+    } else if (videos.contains(suffix)) {
+      if (plan.video.isEmpty()) plan.video = path;
+    } else if (onPreview && suffix == QLatin1String("gif")) {
+      if (plan.gif.isEmpty()) plan.gif = path;
+    } else if (pictures.contains(suffix) && info.isFile()) {
+      plan.pictures << path;
+    }
+  }
+  return plan;
+}
+
+Workspace::Step::Step(Workspace& w, StepKind kind, int count) : w_(w) { w_.beginStep(kind, count); }
+Workspace::Step::~Step() { w_.endStep(); }
+
+QString Workspace::stepName(StepKind kind, int count) const {
+  const StepName& n = kStepNames[int(kind)];
+  QString text = QString::fromUtf8(language() != 0 ? n.english : n.german);
+  if (text.contains(QLatin1String("%n"))) {
+    // "frame(s)" / "Bild(er)" by number.
+    const bool one = count == 1;
+    text.replace(QLatin1String("%n"), QString::number(count));
+    text.replace(QLatin1String("frame(s)"), one ? QStringLiteral("frame") : QStringLiteral("frames"));
+    text.replace(QLatin1String("Bild(er)"), one ? QStringLiteral("Bild") : QStringLiteral("Bilder"));
+  }
+  return text;
+}
+
+void Workspace::beginStep(StepKind kind, int count) {
+  if (restoring_) return;
+  if (stepDepth_++ > 0) return;
+  stepKind_ = kind;
+  stepCount_ = count;
+  stepBefore_ = snapshot();
+}
+
+void Workspace::endStep() {
+  if (restoring_) return;
+  if (--stepDepth_ > 0) return;
+  WorkspaceSnapshot after = snapshot();
+  if (after.sameContent(stepBefore_)) return;
+  const int mergeId = kStepNames[int(stepKind_)].merges ? int(stepKind_) : -1;
+  undo_.push(new SnapshotStep(*this, std::move(stepBefore_), std::move(after), stepName(stepKind_, stepCount_), mergeId));
+}
+
+WorkspaceSnapshot Workspace::snapshot() const {
+  return {editor_.model().rows(), editor_.folderText(), editor_.widthText(), editor_.heightText(),
+          editor_.countText(), options_, editor_.currentRow()};
+}
+
+void Workspace::restore(const WorkspaceSnapshot& s) {
+  restoring_ = true;
+  editor_.model().setRows(s.rows);
+  editor_.setFolderText(s.folder);
+  editor_.setWidthText(s.width);
+  editor_.setHeightText(s.height);
+  editor_.setCountText(s.count);
+  setOptions(s.options);
+  QItemSelectionModel& sel = editor_.selection();
+  if (s.currentRow >= 0 && s.currentRow < editor_.model().rowCount())
+    sel.setCurrentIndex(editor_.model().index(s.currentRow, FrameListModel::FileColumn),
+                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  else
+    sel.clear();
+  restoring_ = false;
+  emit restored();
+}
 
 Workspace::Workspace(Prompter& prompter, QObject* parent) : QObject(parent), prompter_(prompter) {
   connect(&editor_, &FrameListEditor::transparentColourReset, this,
@@ -21,48 +172,110 @@ Workspace::Workspace(Prompter& prompter, QObject* parent) : QObject(parent), pro
 
 void Workspace::setOptions(const GifOptions& options) {
   if (options == options_) return;
+  const bool encoderChanged = options.best != options_.best;
   options_ = options;
+  // The encoder choice is kept across starts, also when undo or redo changes it.
+  if (encoderChanged && !windowSettingsFile_.isEmpty())
+    QSettings(windowSettingsFile_, QSettings::IniFormat)
+        .setValue(QStringLiteral("build/encoder"), options_.best ? QStringLiteral("best") : QStringLiteral("classic"));
   emit optionsChanged();
 }
 
 void Workspace::setLoop(bool on) {
+  Step step(*this, StepKind::Loop);
   GifOptions o = options_;
   o.loop = on;
   setOptions(o);
 }
 
 void Workspace::setTransparent(bool on) {
+  Step step(*this, StepKind::Transparent);
   GifOptions o = options_;
   o.transparent = on;
   setOptions(o);
 }
 
 void Workspace::setOptimize(bool on) {
+  Step step(*this, StepKind::Optimize);
   GifOptions o = options_;
   o.optimize = on;
   setOptions(o);
 }
 
 void Workspace::setTransparentColour(Rgb colour) {
+  Step step(*this, StepKind::TransparentColour);
   GifOptions o = options_;
   o.transparentColour = colour;
   setOptions(o);
 }
 
 void Workspace::setBest(bool on) {
+  Step step(*this, StepKind::Encoder);
   GifOptions o = options_;
   o.best = on;
   setOptions(o);
-  if (!windowSettingsFile_.isEmpty())
-    QSettings(windowSettingsFile_, QSettings::IniFormat).setValue(QStringLiteral("build/encoder"),
-                                                                  on ? QStringLiteral("best") : QStringLiteral("classic"));
 }
 
-void Workspace::openImages() { editor_.OpenImages(prompter_, state_.DefaultFolder, state_.DefaultDelay); }
-void Workspace::addFiles() { editor_.addFiles(prompter_, state_.DefaultFolder, state_.DefaultDelay); }
-void Workspace::removeSelected() { editor_.removeSelected(prompter_); }
+void Workspace::openImages() {
+  Step step(*this, StepKind::OpenImages);
+  editor_.OpenImages(prompter_, state_.DefaultFolder, state_.DefaultDelay);
+}
+void Workspace::addFiles() {
+  Step step(*this, StepKind::AddImages);
+  editor_.addFiles(prompter_, state_.DefaultFolder, state_.DefaultDelay);
+}
+void Workspace::removeSelected() {
+  const int current = editor_.currentRow();
+  auto [top, bottom] = editor_.selectedRange();
+  const int count = current < 0 ? 0 : (top < 0 || bottom <= top) ? 1 : bottom - top + 1;
+  Step step(*this, StepKind::Remove, count);
+  editor_.removeSelected(prompter_);
+}
 void Workspace::saveTemplate() { editor_.SaveTemplate(prompter_, state_.DefaultFolder); }
-void Workspace::loadTemplate() { editor_.LoadTemplate(prompter_, state_.DefaultFolder); }
+void Workspace::loadTemplate() {
+  Step step(*this, StepKind::OpenTemplate);
+  editor_.LoadTemplate(prompter_, state_.DefaultFolder);
+}
+void Workspace::moveUp() {
+  Step step(*this, StepKind::MoveUp);
+  editor_.moveUp();
+}
+void Workspace::moveDown() {
+  Step step(*this, StepKind::MoveDown);
+  editor_.moveDown();
+}
+void Workspace::moveRows(int first, int last, int target) {
+  Step step(*this, StepKind::MoveRows, last - first + 1);
+  editor_.moveRows(first, last, target);
+}
+void Workspace::newList() {
+  Step step(*this, StepKind::NewList);
+  editor_.newList();
+}
+bool Workspace::editFrameOptions(const std::function<FrameOptionsAnswer(const QString&)>& ask) {
+  Step step(*this, StepKind::FrameOptions);
+  return editor_.editFrameOptions(ask);
+}
+void Workspace::addDroppedFiles(const QStringList& files) {
+  Step step(*this, StepKind::DropFiles);
+  editor_.addOrOpenFiles(prompter_, files, state_.DefaultDelay);
+}
+void Workspace::setFolderText(const QString& t) {
+  Step step(*this, StepKind::Folder);
+  editor_.setFolderText(t);
+}
+void Workspace::setWidthText(const QString& t) {
+  Step step(*this, StepKind::Width);
+  editor_.setWidthText(t);
+}
+void Workspace::setHeightText(const QString& t) {
+  Step step(*this, StepKind::Height);
+  editor_.setHeightText(t);
+}
+void Workspace::setCountText(const QString& t) {
+  Step step(*this, StepKind::Count);
+  editor_.setCountText(t);
+}
 
 void Workspace::applyLanguage() {
   helpFile_ = HelpFilePath(state_.LangEnglish);

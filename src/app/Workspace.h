@@ -1,9 +1,12 @@
 #pragma once
-// The main window's working state, on QtCore alone: the frame list editor (rows, frame folder,
+// The main window's working state, without widgets (QtCore, and QtGui's QUndoStack): the frame list editor (rows, frame folder,
 // size and count texts), the GIF options with the transparent colour, the settings and the
 // process-wide paths, and the start and close sequences that set them up and put them away.
 // The main window renders this object and forwards its input to it; the program's commands
 // read their inputs here. No widget holds a copy of any of it.
+// Every change of it is one step on its undo stack: a Step around a command compares the
+// state before and after and records a snapshot pair when they differ (files on disk are not
+// part of the state).
 #include "app/LanguageTexts.h"
 #include "app/Settings.h"
 #include "codec/Bitmap.h"
@@ -11,6 +14,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QUndoStack>
+
+#include <functional>
 
 namespace framora {
 
@@ -25,9 +31,51 @@ struct GifOptions {
   friend bool operator==(const GifOptions&, const GifOptions&) = default;
 };
 
+// What a step restores: the rows, the companion texts and the options; the current row comes
+// back with them but alone is no change.
+struct WorkspaceSnapshot {
+  QVector<FrameRow> rows;
+  QString folder, width, height, count;
+  GifOptions options;
+  int currentRow = -1;
+  bool sameContent(const WorkspaceSnapshot& o) const {
+    return rows == o.rows && folder == o.folder && width == o.width && height == o.height && count == o.count &&
+           options == o.options;
+  }
+};
+
+// What a drop of files and folders does: a video opens the video window, a GIF on the preview
+// loads as Load GIF does, pictures (a folder's pictures in natural order: img2 before img10)
+// join the frame list.
+struct DropPlan {
+  QString video;
+  QString gif;
+  QStringList pictures;
+};
+
 class Workspace : public QObject {
   Q_OBJECT
 public:
+  static DropPlan planDrop(const QStringList& paths, bool onPreview);
+
+  // The kinds of undo step; their names appear in Edit > Undo / Redo.
+  enum class StepKind {
+    OpenImages, AddImages, DropFiles, Remove, MoveUp, MoveDown, MoveRows, NewList, FrameOptions, OpenTemplate,
+    LoadGif, VideoFrames, Folder, Width, Height, Count, Size, Loop, Transparent, Optimize, TransparentColour,
+    Encoder,
+  };
+  // Records the change the enclosed code makes as one undo step; nested steps join the outer one.
+  class Step {
+  public:
+    Step(Workspace& w, StepKind kind, int count = 0);
+    ~Step();
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+
+  private:
+    Workspace& w_;
+  };
+
   static constexpr Rgb NoTransparentColour{255, 251, 240};
 
   explicit Workspace(Prompter& prompter, QObject* parent = nullptr);
@@ -57,6 +105,24 @@ public:
   void removeSelected();
   void saveTemplate();
   void loadTemplate();
+  void moveUp();
+  void moveDown();
+  void moveRows(int first, int last, int target);
+  void newList();
+  bool editFrameOptions(const std::function<FrameOptionsAnswer(const QString& delayText)>& ask);
+  // Dropped picture files: added as Add adds them, or a new list (see FrameListEditor).
+  void addDroppedFiles(const QStringList& files);
+  // Typed into the companion edits; consecutive edits of one field are one step.
+  void setFolderText(const QString& t);
+  void setWidthText(const QString& t);
+  void setHeightText(const QString& t);
+  void setCountText(const QString& t);
+
+  QUndoStack& undoStack() { return undo_; }
+  WorkspaceSnapshot snapshot() const;
+  // Puts a snapshot back (undo and redo); emits restored().
+  void restore(const WorkspaceSnapshot& s);
+  QString stepName(StepKind kind, int count) const;
 
   // What follows the language: help file, web site, message texts, the editor's messages.
   void applyLanguage();
@@ -76,9 +142,13 @@ public:
 
 signals:
   void optionsChanged();
+  // Undo or redo put a snapshot back.
+  void restored();
 
 private:
   void setOptions(const GifOptions& options);
+  void beginStep(StepKind kind, int count);
+  void endStep();
 
   Prompter& prompter_;
   FrameListEditor editor_;
@@ -89,6 +159,12 @@ private:
   QString helpFile_;
   QString webSiteUrl_;
   QString windowSettingsFile_;
+  QUndoStack undo_;
+  int stepDepth_ = 0;
+  bool restoring_ = false;
+  StepKind stepKind_{};
+  int stepCount_ = 0;
+  WorkspaceSnapshot stepBefore_;
 };
 
 } // namespace framora

@@ -73,8 +73,8 @@ int tableBits(std::size_t entries) {
 // Serpentine Floyd–Steinberg over the rectangle r of a canvas of RGBA pixels (width cw) onto
 // the entries (palette[first..], searched by the finder), with damped error and no dithering
 // where the source is already close to an entry. Transparent pixels get `transparentIndex`;
-// pixels marked in `keep` (canvas-sized, may be null) keep their index in `previous` and pass no
-// error on. `out` holds the rectangle's indices.
+// pixels marked in `keep` (like `out`, the rectangle's; may be null) keep their index in
+// `previous` (the canvas's) and pass no error on. `out` holds the rectangle's indices.
 void ditherRect(const std::uint8_t* rgba, int cw, const Rect& r, const std::vector<Rgb>& entries,
                 NearestColorFinder& finder, int first, int transparentIndex, const std::uint8_t* keep,
                 const std::uint8_t* previous, std::uint8_t* out) {
@@ -92,9 +92,10 @@ void ditherRect(const std::uint8_t* rgba, int cw, const Rect& r, const std::vect
       const int x = ltr ? i : w - 1 - i;
       const std::size_t c = static_cast<std::size_t>(r.top + y) * cw + r.left + x;
       const std::uint8_t* p = rgba + 4 * c;
-      std::uint8_t* o = out + static_cast<std::size_t>(y) * w + x;
+      const std::size_t at = static_cast<std::size_t>(y) * w + x;
+      std::uint8_t* o = out + at;
       const std::size_t e = static_cast<std::size_t>(x + 1) * 3;
-      if (keep && keep[c]) {
+      if (keep && keep[at]) {
         *o = previous[c];
         lastColour = 0xFFFFFFFFu;
         continue;
@@ -526,41 +527,47 @@ void BestGifWriter::Add(const RgbaImage& frame, ReducedFrame reduced, int delayM
 void BestGifWriter::AddKept(int index, int delayMs) {
   State& s = *s_;
   const State::Kept& k = s.kept.at(static_cast<std::size_t>(index));
-  const std::size_t n = s.pixels();
   const int w = s.options.width;
-  // The frame: the previous source with the changed pixels put in.
-  RgbaImage frame(s.options.width, s.options.height);
-  frame.pixels = s.source;
-  std::vector<std::uint8_t> keep(n, 1);
+  const Rect region = k.box;
+  // The changed pixels go into the source; what they replace is kept in case the frame has to
+  // be reduced whole after all.
+  std::vector<std::uint8_t> replaced(k.rgba.size());
+  std::vector<std::uint8_t> keep(static_cast<std::size_t>(region.width) * region.height, 1);
   ColorHistogram histogram;
   bool anyClear = false;
   std::size_t at = 0;
   for (const auto& [firstPixel, count] : k.runs)
     for (std::uint32_t i = firstPixel; i < firstPixel + count; ++i, at += 4) {
-      std::memcpy(&frame.pixels[4 * std::size_t(i)], &k.rgba[at], 4);
-      keep[i] = 0;
-      if (k.rgba[at + 3] == 0)
+      std::uint8_t* p = &s.source[4 * std::size_t(i)];
+      std::memcpy(&replaced[at], p, 4);
+      std::memcpy(p, &k.rgba[at], 4);
+      keep[(i / w - region.top) * static_cast<std::size_t>(region.width) + i % w - region.left] = 0;
+      if (p[3] == 0)
         anyClear = true;
       else
-        histogram.Add(k.rgba[at], k.rgba[at + 1], k.rgba[at + 2]);
+        histogram.Add(p[0], p[1], p[2]);
     }
   const double pixels = std::max<double>(1.0, static_cast<double>(histogram.Pixels()));
   const bool globalServes = s.lastGlobal && !s.global.empty() && (!anyClear || s.globalTransparent >= 0) &&
                             PaletteError(histogram, s.globalEntries) / pixels <=
                                 std::max(kGlobalGoodEnough, kJump * s.baselineError);
   if (!globalServes) {
+    RgbaImage frame(s.options.width, s.options.height);
+    frame.pixels = s.source;
+    at = 0;
+    for (const auto& [firstPixel, count] : k.runs)
+      for (std::uint32_t i = firstPixel; i < firstPixel + count; ++i, at += 4)
+        std::memcpy(&s.source[4 * std::size_t(i)], &replaced[at], 4);
     Add(frame, Reduce(frame), delayMs);
     return;
   }
-  const Rect region = k.box;
-  std::vector<std::uint8_t> regionIndices(static_cast<std::size_t>(region.width) * region.height);
+  std::vector<std::uint8_t> regionIndices(keep.size());
   if (!region.empty()) {
     std::unique_ptr<NearestColorFinder> finder = s.takeGlobalFinder();
-    ditherRect(frame.pixels.data(), w, region, s.globalEntries, *finder, s.reserveSlot ? 1 : 0,
+    ditherRect(s.source.data(), w, region, s.globalEntries, *finder, s.reserveSlot ? 1 : 0,
                std::max(0, s.globalTransparent), keep.data(), s.indices.data(), regionIndices.data());
     s.giveBackGlobalFinder(std::move(finder));
   }
-  s.source = std::move(frame.pixels);
   s.layout(region, regionIndices, true, {}, s.globalTransparent, delayMs);
 }
 

@@ -16,8 +16,11 @@ namespace framora {
 
 using Col = FrameListModel::Column;
 
+// The described first entry stays the default; every format the loader knows comes right after it.
 const QString FrameListEditor::OpenPictureFilter = QStringLiteral(
-    "All (*.gif,*.bmp)|*.gif;*.bmp|Gif  (*.gif)|*.gif|Bitmaps (*.bmp)|*.bmp|"
+    "All (*.gif,*.bmp)|*.gif;*.bmp|"
+    "All pictures (*.bmp,*.gif,*.png,*.jpg,*.jpeg,*.tif,*.tiff,*.ico)|*.bmp;*.gif;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.ico|"
+    "Gif  (*.gif)|*.gif|Bitmaps (*.bmp)|*.bmp|"
     "Other pictures (*.png,*.jpg,*.jpeg,*.tif,*.tiff,*.ico)|*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.ico");
 
 Bitmap loadPicture(const QString& path) {
@@ -159,7 +162,10 @@ void FrameListEditor::OpenImages(Prompter& prompter, const QString& defaultFolde
   emit transparentColourReset();
   ClearGrid();
   const QString startDir = trimBlanks(defaultFolder).isEmpty() ? QString() : defaultFolder;
-  QStringList files = prompter.openFileNames(qtFileFilter(OpenPictureFilter), startDir);
+  fillNewList(prompter, prompter.openFileNames(qtFileFilter(OpenPictureFilter), startDir), defaultDelay);
+}
+
+void FrameListEditor::fillNewList(Prompter& prompter, const QStringList& files, const QString& defaultDelay) {
   if (files.isEmpty()) return;
   const int n = int(std::min<qsizetype>(files.size(), MaxFilesPerOpen));
   setCountText(QString::number(n));
@@ -175,6 +181,11 @@ void FrameListEditor::OpenImages(Prompter& prompter, const QString& defaultFolde
     emit stillPictureChanged(shown);
     emit stillVisibleChanged(true);
   }
+}
+
+void FrameListEditor::appendRows(int first, const QStringList& files, const QString& defaultDelay) {
+  for (int i = 0; i < files.size(); ++i)
+    model_.setRow(first + i, {QFileInfo(files.at(i)).fileName(), defaultDelay, QStringLiteral("0")});
 }
 
 void FrameListEditor::addFiles(Prompter& prompter, const QString& defaultFolder,
@@ -201,6 +212,40 @@ void FrameListEditor::addFiles(Prompter& prompter, const QString& defaultFolder,
       model_.setRow(first + i, {info.fileName(), defaultDelay, QStringLiteral("0")});
     }
   }
+  setCountText(QString::number(model_.rowCount()));
+}
+
+namespace {
+QString folderOf(const QString& file) {
+  return withTrailingSeparator(QDir::toNativeSeparators(QFileInfo(file).path()));
+}
+} // namespace
+
+void FrameListEditor::openFiles(Prompter& prompter, QStringList files, const QString& defaultDelay) {
+  if (files.isEmpty()) return;
+  const QString folder = folderOf(files.first());
+  files.erase(std::remove_if(files.begin(), files.end(), [&](const QString& f) { return folderOf(f) != folder; }),
+              files.end());
+  emit animationHideRequested();
+  emit transparentColourReset();
+  ClearGrid();
+  fillNewList(prompter, files, defaultDelay);
+}
+
+void FrameListEditor::addOrOpenFiles(Prompter& prompter, const QStringList& files, const QString& defaultDelay) {
+  if (files.isEmpty()) return;
+  const QString folder = trimBlanks(folder_);
+  const bool sameFolder = !folder.isEmpty() && std::all_of(files.begin(), files.end(), [&](const QString& f) {
+    return folderOf(f) == withTrailingSeparator(folder);
+  });
+  if (!sameFolder) {
+    openFiles(prompter, files, defaultDelay);
+    return;
+  }
+  const int first = model_.rowCount();
+  const QStringList taken = files.mid(0, MaxFilesPerOpen);
+  model_.setRowCount(first + int(taken.size()));
+  appendRows(first, taken, defaultDelay);
   setCountText(QString::number(model_.rowCount()));
 }
 
@@ -256,6 +301,11 @@ void FrameListEditor::moveDown() {
   if (r < 0 || r >= model_.rowCount() - 1) return;
   model_.swapRows(r, r + 1);
   setCurrentRow(r + 1);
+}
+
+void FrameListEditor::moveRows(int first, int last, int target) {
+  if (!model_.moveRowsTo(first, last, target)) return;
+  setCurrentRow(target > last ? target - (last - first + 1) : target);
 }
 
 void FrameListEditor::newList() {

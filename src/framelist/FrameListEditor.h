@@ -79,11 +79,19 @@ public:
   void ClearGrid();
   void OpenImages(Prompter& prompter, const QString& defaultFolder, const QString& defaultDelay);
   void addFiles(Prompter& prompter, const QString& defaultFolder, const QString& defaultDelay);
+  // Open and Add for files chosen elsewhere (dropped): a new list from `files`, or, when the
+  // list has a folder and every file lies in it, rows appended as Add does. Files outside the
+  // first file's folder are left out of a new list.
+  void openFiles(Prompter& prompter, QStringList files, const QString& defaultDelay);
+  void addOrOpenFiles(Prompter& prompter, const QStringList& files, const QString& defaultDelay);
   void removeSelected(Prompter& prompter);
   void RemoveRow(int index);
   void RefreshSizeFromFrames(Prompter& prompter);
   void moveUp();
   void moveDown();
+  // Moves the rows first..last before the row at `target` (rowCount() for the end) and
+  // makes the first moved row current.
+  void moveRows(int first, int last, int target);
   void newList();
   // A whole new list in one step (video frames, a recording): cleared, then the folder, the
   // rows, the size texts (empty ones stay empty) and the count.
@@ -116,6 +124,8 @@ private:
   // Loads a picture into `shown` and widens the size edits; false after an error was shown.
   bool loadAndMeasure(Prompter& prompter, const QString& path, int& lastWidth, int& lastHeight, Bitmap& shown);
   static void growSizeText(QString& text, int& lastHeld, int value);
+  void fillNewList(Prompter& prompter, const QStringList& files, const QString& defaultDelay);
+  void appendRows(int first, const QStringList& files, const QString& defaultDelay);
 
   FrameListModel model_;
   QItemSelectionModel selection_;

@@ -45,6 +45,29 @@ public:
   void removeRowAt(int r);
   // Exchanges all cells of two rows.
   void swapRows(int a, int b);
+  // Moves rows first..last so that they stand before the row that was at `target`
+  // (rowCount() for the end); false when that changes nothing.
+  bool moveRowsTo(int first, int last, int target);
+
+  // All rows at once, for snapshots; setRows keeps at least one row.
+  const QVector<FrameRow>& rows() const { return rows_; }
+  void setRows(const QVector<FrameRow>& rows);
+
+  // Rows are dragged within the grid as a list of row numbers in this format.
+  static const QString RowsMimeType;
+  Qt::DropActions supportedDropActions() const override;
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  // The rows a drag of this model carries, top to bottom; empty for other data.
+  static QList<int> draggedRows(const QMimeData* data);
+  // A drop of dragged rows is reported, not carried out: whoever owns the list moves them
+  // (as one undo step). Returns false, so the view removes nothing.
+  bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                    const QModelIndex& parent) override;
+
+signals:
+  // Rows first..last dropped before the row at `target` (rowCount() for the end).
+  void rowsDropped(int first, int last, int target);
 
 private:
   QVector<FrameRow> rows_;

@@ -168,7 +168,12 @@ void FormAvi::ButtonOpenClick() {
   Memo1->clear();
   const QStringList names = prompter_.openFileNames(openFilter(), QString());
   if (names.isEmpty()) return;
-  AviFileName = names.first();
+  openFile(names.first());
+}
+
+void FormAvi::openFile(const QString& path) {
+  Memo1->clear();
+  AviFileName = path;
   PlayAvi(AviFileName);
   ExtractAviFrames(AviFileName);
 }

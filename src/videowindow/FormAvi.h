@@ -53,6 +53,8 @@ public:
   // Handlers.
   void FormShow();
   void ButtonOpenClick();
+  // What Open does after its dialog, for a file chosen elsewhere (dropped on the main window).
+  void openFile(const QString& path);
   void ButtonSaveClick();
   void ButtonAbortClick();
   void Quit1Click();

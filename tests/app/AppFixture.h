@@ -60,6 +60,10 @@ struct RecordingCommands : MainWindowCommands {
   void showHelp(int context) override { calls << QStringLiteral("help %1").arg(context); }
   void releaseCurrentGif() override { calls << "release gif"; }
   void ViewSelectedImage() override { ++views; }
+  void CreateAnimatedGif() override { calls << "create"; }
+  void LoadGif() override { calls << "load gif"; }
+  void LoadGifFile(const QString& path) override { calls << "load gif " + QFileInfo(path).fileName(); }
+  void openVideo(int, const QString& path) override { calls << "video " + QFileInfo(path).fileName(); }
 };
 
 class AppFixture : public ::testing::Test {

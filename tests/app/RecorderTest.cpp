@@ -114,8 +114,8 @@ TEST_F(RecorderTest, TextsInBothLanguages) {
     int language;
     const char *menu, *record, *stop;
   };
-  for (const Case c : {Case{1, "Record screen…", "Record (F7)", "Stop (F8)"},
-                       Case{0, "Bildschirm aufnehmen…", "Aufnehmen (F7)", "Stopp (F8)"}}) {
+  for (const Case c : {Case{1, "&Record screen…", "Record (F7)", "Stop (F8)"},
+                       Case{0, "Bildschirm a&ufnehmen…", "Aufnehmen (F7)", "Stopp (F8)"}}) {
     form().state().LangEnglish = c.language;
     form().ApplyLanguage();
     EXPECT_EQ(form().RecordScreen1->text(), QString::fromUtf8(c.menu));

@@ -33,8 +33,9 @@ TEST_F(StartupTest, LanguageComesFromTheSystemNameUntilASettingsFileExists) {
     const bool english = c.language != 0;
     EXPECT_EQ(form->state().LangEnglish, c.language) << c.name;
     EXPECT_EQ(form->LabelPreview->text(), english ? "Preview" : "Vorschau") << c.name;
-    EXPECT_EQ(form->File1->title(), english ? "File" : "Datei") << c.name;
-    EXPECT_EQ(form->SpeedButtonDel->toolTip(), english ? "Remove selected image" : "Ausgewähltes Bild entfernen")
+    EXPECT_EQ(form->File1->title(), english ? "&File" : "&Datei") << c.name;
+    EXPECT_EQ(form->SpeedButtonDel->toolTip(),
+              english ? "Remove selected image (Del)" : "Ausgewähltes Bild entfernen (Entf)")
         << c.name;
     EXPECT_TRUE(form->helpFile().endsWith(english ? "/framorae.html" : "/framorad.html")) << c.name;
     EXPECT_EQ(form->texts().TextNoAnimationLoaded, english ? "No animation loaded!" : "Keine Animation geladen!");

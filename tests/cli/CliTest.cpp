@@ -511,6 +511,31 @@ TEST_F(CliTest, HelpAndVersion) {
 
 class CliOptimisedSplitTest : public CliTest, public ::testing::WithParamInterface<OptimisedGif> {};
 
+// A GIF of the best writer is optimised (changed rectangles, transparency): split gives the
+// frames as seen, and building them again shows the same.
+TEST_F(CliTest, BestGifSplitsIntoTheFramesAsSeen) {
+  QStringList pictures;
+  Bitmap page = Picture24(40, 30, 0);
+  for (int i = 0; i < 4; ++i) {
+    for (int y = 4 * i; y < 4 * i + 3; ++y)
+      for (int x = 5; x < 20 + 4 * i; ++x) std::fill_n(page.row(y) + 3 * x, 3, std::uint8_t(20 * i));
+    pictures << dir.filePath(QStringLiteral("page%1.bmp").arg(i));
+    SaveBmpFile(page, QFile::encodeName(pictures.last()).toStdString());
+  }
+  const QString gif = dir.filePath("best.gif");
+  ASSERT_EQ(cli(QStringList{"build", "--best", "-o", gif} + pictures).exit, 0);
+  const DecodedGif original = DecodeWithGiflib(QFile::encodeName(gif).toStdString());
+  ASSERT_TRUE(original.ok) << original.error;
+  ASSERT_TRUE(HasPartialOrTransparentFrames(original));
+  const QString parts = dir.filePath("parts");
+  ASSERT_EQ(cli({"split", gif, "-o", parts}).exit, 0);
+  const QString again = dir.filePath("again.gif");
+  ASSERT_EQ(cli({"build", "--template", parts + "/template.csv", "-o", again}).exit, 0);
+  const DecodedGif rebuilt = DecodeWithGiflib(QFile::encodeName(again).toStdString());
+  ASSERT_TRUE(rebuilt.ok) << rebuilt.error;
+  EXPECT_EQ(SeenFrames(rebuilt), SeenFrames(original));
+}
+
 TEST_P(CliOptimisedSplitTest, SplitAndRebuildShowTheSameFramesAndRawKeepsTheStoredOnes) {
   const QString gif = dir.filePath(GetParam().name);
   std::string skip;

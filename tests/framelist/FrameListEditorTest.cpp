@@ -50,7 +50,8 @@ TEST_F(OpenImagesTest, SizeIsTheLargestWidthAndTheLargestHeight) {
   const Bitmap last = pictures.last().at(0).value<Bitmap>();
   EXPECT_EQ(QSize(last.width(), last.height()), QSize(60, 60)) << "the last picture is shown";
   EXPECT_EQ(prompter.filters.last(),
-            "All (*.gif *.bmp);;Gif (*.gif);;Bitmaps (*.bmp);;"
+            "All (*.gif *.bmp);;All pictures (*.bmp *.gif *.png *.jpg *.jpeg *.tif *.tiff *.ico);;"
+            "Gif (*.gif);;Bitmaps (*.bmp);;"
             "Other pictures (*.png *.jpg *.jpeg *.tif *.tiff *.ico)");
 }
 
