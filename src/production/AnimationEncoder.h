@@ -4,10 +4,11 @@
 // transparency) and the loop block on the first. An AnimationEncoder turns that into one file
 // of its format.
 //
-// Adding a format: one class deriving from AnimationEncoder (its extension, what it does
-// before the file name is known, how it writes) and one line in the table of
-// AnimationEncoder.cpp. A second GIF encoder or an FFmpeg-based WebP, APNG, MP4 or WebM
-// writer needs nothing else; the build, the window and framora-cli pick it by the extension.
+// Adding a format that takes the build's palette frames: one class deriving from
+// AnimationEncoder (its extension, what it does before the file name is known, how it writes)
+// and one line in the table of AnimationEncoder.cpp. Formats that take the frames in true
+// colour (the best GIF writer, WebP, APNG, MP4, WebM) derive from FrameEncoder instead
+// (FrameEncoder.h).
 #include "production/FramePipeline.h"
 
 #include <QString>

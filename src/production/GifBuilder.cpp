@@ -65,7 +65,7 @@ int delayMilliseconds(const QString& cell, int minimum, Prompter& prompter) {
     return minimum;
   }
   if (*ms > 50000) {
-    prompter.message(MessageKind::Information, prodmsg::MaximumDelay);
+    prompter.message(MessageKind::Information, QStringLiteral("Maximum delay 50000ms!"));
     return 50000;
   }
   return *ms;

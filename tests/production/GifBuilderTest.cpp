@@ -341,16 +341,18 @@ TEST_F(BuildTest, BestWriterTakesTheRowsAndShowsTheKeyedColourTransparent) {
   in.transparent = true;
   in.transparentColour = key;
   in.bestGif = BestGifOptions{};
-  setRows(model, {{writeBmp("a.bmp", first), "15", "2"}, {writeBmp("b.bmp", second), "abc", "0"}});
+  // The third row shows the second picture again: its time goes to the frame before.
+  setRows(model, {{writeBmp("a.bmp", first), "15", "2"}, {writeBmp("b.bmp", second), "abc", "0"}, {"b.bmp", "60000", "0"}});
   const BuildResult r = buildSavingAs("best.gif");
   ASSERT_EQ(r.outcome, BuildResult::Outcome::Saved);
-  EXPECT_EQ(prompter.texts(), (QStringList{QStringLiteral("Minimum delay 20ms!"), prodmsg::InvalidDelay}));
+  EXPECT_EQ(prompter.texts(), (QStringList{QStringLiteral("Minimum delay 20ms!"), prodmsg::InvalidDelay,
+                                          QStringLiteral("Maximum delay 50000ms!")}));
   EXPECT_EQ(std::pair(r.width, r.height), std::pair(20, 10));
   const DecodedGif gif = DecodeWithGiflib(local(r.savedPath));
   ASSERT_TRUE(gif.ok) << gif.error;
   ASSERT_EQ(gif.frames.size(), 2u);
   EXPECT_EQ(gif.frames[0].delay, 2);
-  EXPECT_EQ(gif.frames[1].delay, 500);
+  EXPECT_EQ(gif.frames[1].delay, 500 + 5000);
   const auto seen = SeenFrames(gif);
   for (int i = 0; i < 2; ++i) {
     const Bitmap& b = i == 0 ? first : second;
