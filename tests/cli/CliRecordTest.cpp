@@ -1,5 +1,6 @@
 // framora-cli record against a private Xvfb: the frames and template it writes, building from
 // that template, Ctrl+C, and the command lines it refuses.
+#include "CliRun.h"
 #include "support/Xvfb.h"
 
 #include <QDir>
@@ -12,16 +13,7 @@
 namespace framora::test {
 namespace {
 
-struct Outcome {
-  int exit = -1;
-  QString out, err;
-};
-
-QString quoted(const QString& s) {
-  QString q = s;
-  q.replace(u'\'', QStringLiteral("'\\''"));
-  return u'\'' + q + u'\'';
-}
+using Outcome = CliRun;
 
 class CliRecordTest : public ::testing::Test {
 protected:
@@ -35,21 +27,14 @@ protected:
 
   // Runs a shell line in which $CLI is framora-cli, with DISPLAY set to the test's server.
   Outcome shell(const QString& line, const QString& display = {}) const {
-    const QString out = dir.filePath("stdout.txt"), err = dir.filePath("stderr.txt");
-    const QString command = "CLI=" + quoted(QStringLiteral(FRAMORA_CLI)) + " DISPLAY=" +
-                            quoted(display.isNull() ? x.display() : display) + " WAYLAND_DISPLAY= sh -c " +
-                            quoted(line) + " >" + quoted(out) + " 2>" + quoted(err);
-    Outcome r;
-    const int status = std::system(command.toLocal8Bit().constData());
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    QFile o(out), e(err);
-    if (o.open(QIODevice::ReadOnly)) r.out = QString::fromUtf8(o.readAll());
-    if (e.open(QIODevice::ReadOnly)) r.err = QString::fromUtf8(e.readAll());
-    return r;
+    const QString command = "CLI=" + shellQuote(QStringLiteral(FRAMORA_CLI)) + " DISPLAY=" +
+                            shellQuote(display.isNull() ? x.display() : display) + " WAYLAND_DISPLAY= sh -c " +
+                            shellQuote(line);
+    return RunShell(command, dir.path());
   }
   Outcome cli(const QStringList& args, const QString& display = {}) const {
     QString line = QStringLiteral("\"$CLI\"");
-    for (const QString& a : args) line += u' ' + quoted(a);
+    for (const QString& a : args) line += u' ' + shellQuote(a);
     return shell(line, display);
   }
 
@@ -104,7 +89,7 @@ TEST_F(CliRecordTest, CtrlCEndsTheRecordingAndKeepsIt) {
   const QString frames = dir.filePath("f"), csv = dir.filePath("f.csv");
   const Outcome r = shell(QStringLiteral("\"$CLI\" record --region 64x48+0+0 --fps 25 -o %1 --template %2 & "
                                      "sleep 0.8; kill -INT $!; wait $!")
-                          .arg(quoted(frames), quoted(csv)));
+                          .arg(shellQuote(frames), shellQuote(csv)));
   ASSERT_EQ(r.exit, 0) << r.err.toStdString();
   const auto [rows, size] = readTemplate(csv);
   EXPECT_GT(rows.size(), 5);

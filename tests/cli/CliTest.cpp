@@ -1,5 +1,6 @@
 // framora-cli as a script would use it: build, info (text and JSON), split, rebuild from the
 // template, extract a video, and the error exits.
+#include "CliRun.h"
 #include "codec/BmpFile.h"
 #include "codec/GIFImage.h"
 #include "production/SeenFrames.h"
@@ -24,17 +25,6 @@
 
 namespace framora::test {
 namespace {
-
-struct CliRun {
-  int exit = -1;
-  QString out, err;
-};
-
-QString shellQuote(const QString& s) {
-  QString q = s;
-  q.replace(u'\'', QStringLiteral("'\\''"));
-  return u'\'' + q + u'\'';
-}
 
 Bitmap Picture24(int w, int h, int seed) {
   Bitmap b(w, h, 24);
@@ -69,15 +59,7 @@ protected:
     if (!locale.isEmpty()) command = "LANG=" + shellQuote(locale) + " LC_ALL=" + shellQuote(locale) + ' ' + command;
     if (!workDir.isEmpty()) command = "cd " + shellQuote(workDir) + " && " + command;
     for (const QString& a : args) command += u' ' + shellQuote(a);
-    const QString out = dir.filePath("stdout.txt"), err = dir.filePath("stderr.txt");
-    command += " >" + shellQuote(out) + " 2>" + shellQuote(err);
-    CliRun r;
-    const int status = std::system(command.toLocal8Bit().constData());
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    QFile o(out), e(err);
-    if (o.open(QIODevice::ReadOnly)) r.out = QString::fromUtf8(o.readAll());
-    if (e.open(QIODevice::ReadOnly)) r.err = QString::fromUtf8(e.readAll());
-    return r;
+    return RunShell(command, dir.path());
   }
 
   QJsonObject info(const QString& gif) const {
