@@ -1,6 +1,5 @@
 #include "codec/BestGif.h"
 
-#include "codec/ColorReduction.h"
 #include "codec/Ditherer.h"
 #include "codec/FramePreparation.h"
 #include "codec/LzwEncoder.h"
@@ -296,8 +295,6 @@ void BestGifWriter::EndAnalysis() {
   }
   s.global.insert(s.global.end(), colours.begin(), colours.end());
 }
-
-const std::vector<Rgb>& BestGifWriter::GlobalPalette() const { return s_->global; }
 
 ReducedFrame BestGifWriter::Reduce(const RgbaImage& frame) const {
   const State& s = *s_;

@@ -65,9 +65,6 @@ public:
   // The whole file, once every frame is encoded (those that are not are encoded here).
   std::vector<std::uint8_t> Bytes();
 
-  // The global table once the analysis has ended (empty before, and with the octree palette).
-  const std::vector<Rgb>& GlobalPalette() const;
-
 private:
   struct State;
   std::unique_ptr<State> s_;
