@@ -70,8 +70,8 @@ int tableBits(std::size_t entries) {
 }
 
 // Serpentine Floyd–Steinberg over the rectangle r of a canvas of RGBA pixels (width cw) onto
-// the entries (palette[first..], searched by the finder), with damped error and no dithering
-// where the source is already close to an entry. Transparent pixels get `transparentIndex`;
+// the entries (palette[first..], searched by the finder), with damped error; where the entry
+// chosen is close to the source pixel itself, no error is passed on (flat areas stay flat). Transparent pixels get `transparentIndex`;
 // pixels marked in `keep` (like `out`, the rectangle's; may be null) keep their index in
 // `previous` (the canvas's) and pass no error on. `out` holds the rectangle's indices.
 void ditherRect(const std::uint8_t* rgba, int cw, const Rect& r, const std::vector<Rgb>& entries,
@@ -108,21 +108,18 @@ void ditherRect(const std::uint8_t* rgba, int cw, const Rect& r, const std::vect
         *o = lastIndex;
         continue;
       }
-      const int plain = finder.Find(p[0], p[1], p[2]);
-      const Rgb& q = entries[static_cast<std::size_t>(plain)];
-      const int d0 = p[0] - q.r, d1 = p[1] - q.g, d2 = p[2] - q.b;
-      lastColour = colour;
-      lastClose = d0 * d0 + d1 * d1 + d2 * d2 <= kCloseEnough;
-      if (lastClose) {
-        lastIndex = static_cast<std::uint8_t>(plain + first);
-        *o = lastIndex;
-        continue;
-      }
       int v[3];
       for (int k = 0; k < 3; ++k) v[k] = std::clamp(p[k] + (cur[e + k] + 8) / 16, 0, 255);
       const int index = finder.Find(v[0], v[1], v[2]);
       const Rgb& q2 = entries[static_cast<std::size_t>(index)];
       *o = static_cast<std::uint8_t>(index + first);
+      const int d0 = p[0] - q2.r, d1 = p[1] - q2.g, d2 = p[2] - q2.b;
+      lastColour = colour;
+      lastClose = d0 * d0 + d1 * d1 + d2 * d2 <= kCloseEnough;
+      if (lastClose) {
+        lastIndex = *o;
+        continue;
+      }
       const int err[3] = {(v[0] - q2.r) * kErrorShare, (v[1] - q2.g) * kErrorShare, (v[2] - q2.b) * kErrorShare};
       const int ahead = ltr ? 3 : -3;
       for (int k = 0; k < 3; ++k) {
