@@ -2,6 +2,7 @@
 
 #include "codec/Error.h"
 #include "codec/FileReplace.h"
+#include "libav/LibavPtr.h"
 #include "platform/FileFilter.h"
 #include "platform/Paths.h"
 
@@ -86,31 +87,10 @@ ConstantRate ConstantRateFor(const std::vector<int>& delaysMs) {
 
 namespace {
 
-struct CodecFree {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct OutputFree {
-  void operator()(AVFormatContext* c) const {
-    if (c && c->pb) avio_closep(&c->pb);
-    avformat_free_context(c);
-  }
-};
-struct SwsFree {
-  void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-struct DictFree {
-  void operator()(AVDictionary* d) const { av_dict_free(&d); }
-};
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecFree>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
-using OutputPtr = std::unique_ptr<AVFormatContext, OutputFree>;
+using av::CodecPtr;
+using av::FramePtr;
+using av::OutputPtr;
+using av::PacketPtr;
 
 std::string ErrorString(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -150,7 +130,7 @@ public:
   // The conversion to the encoder's pixel format, on the build's workers.
   std::any prepare(const RgbaImage& frame) const override {
     if (!SizeFits(frame)) return {};
-    return std::shared_ptr<AVFrame>(Convert(frame).release(), FrameFree());
+    return std::shared_ptr<AVFrame>(Convert(frame).release(), av::FrameFree());
   }
 
   void add(EncoderFrame frame) override {
@@ -283,7 +263,7 @@ private:
       source = &padded;
     }
     // One converter per thread, made again only when the size changes, not for every frame.
-    thread_local std::unique_ptr<SwsContext, SwsFree> sws;
+    thread_local av::SwsPtr sws;
     sws.reset(sws_getCachedContext(sws.release(), width_, height_, AV_PIX_FMT_RGBA, width_, height_,
                                    AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!sws) throw CodecError(ErrorCode::OutOfMemory);
@@ -383,7 +363,7 @@ private:
       av_dict_set(&options, "final_delay", (std::to_string(delays_.back()) + "/1000").c_str(), 0);
     }
     if (muxer == "mp4") av_dict_set(&options, "movflags", "+faststart", 0);
-    std::unique_ptr<AVDictionary, DictFree> optionsOwner;
+    av::DictPtr optionsOwner;
     Check(avio_open(&output->pb, file.c_str(), AVIO_FLAG_WRITE), "open file");
     const int header = avformat_write_header(output.get(), &options);
     optionsOwner.reset(options);

@@ -1,6 +1,6 @@
 #include "video/ScreenRecorder.h"
 
-#include "video/LibavPtr.h"
+#include "libav/LibavPtr.h"
 
 extern "C" {
 #include <libavdevice/version.h>

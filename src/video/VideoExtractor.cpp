@@ -3,7 +3,7 @@
 #include "codec/Bitmap.h"
 #include "codec/BmpFile.h"
 #include "platform/Prompter.h"
-#include "video/LibavPtr.h"
+#include "libav/LibavPtr.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 // Turns a video into numbered 24-bit BMP frame files (avframe01.bmp, ...) with FFmpeg.
 //
-// src/video is the extraction core: this extractor, the owning FFmpeg handles (LibavPtr.h) and
+// src/video is the extraction core: this extractor, the owning FFmpeg handles (src/libav) and
 // the hand-over of the listed frames to a frame list (FrameListSink.h). It uses codec and
 // platform, links QtCore and FFmpeg only, and is used by the video window (src/videowindow),
 // framora-cli and tools/video_extract.

@@ -1,7 +1,7 @@
 // Load GIF, then Create, in the real program: an optimised GIF as peer tools write it comes
 // back as the same animation, checked frame by frame with giflib.
 #include "app/ProgramFixture.h"
-#include "production/SeenFrames.h"
+#include "codec/SeenFrames.h"
 #include "support/ScriptedPrompter.h"
 
 #include <QDir>

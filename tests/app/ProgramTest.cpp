@@ -4,7 +4,7 @@
 #include "app/Program.h"
 #include "app/ProgramFixture.h"
 #include "app/StillView.h"
-#include "production/SeenFrames.h"
+#include "codec/SeenFrames.h"
 #include "support/ScriptedPrompter.h"
 #include "videowindow/FormAvi.h"
 

@@ -2,7 +2,7 @@
 // builds; Cancel leaves nothing; without X11 it says what works. The windows themselves run on
 // the offscreen platform; only the capture reads the Xvfb.
 #include "app/ProgramFixture.h"
-#include "production/GifDecode.h"
+#include "codec/GifDecode.h"
 #include "support/Xvfb.h"
 #include "video/ScreenRecorder.h"
 #include "videowindow/FormRecord.h"

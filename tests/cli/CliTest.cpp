@@ -3,7 +3,7 @@
 #include "CliRun.h"
 #include "codec/BmpFile.h"
 #include "codec/GIFImage.h"
-#include "production/SeenFrames.h"
+#include "codec/SeenFrames.h"
 #include "video/TestVideo.h"
 
 #include <QByteArray>

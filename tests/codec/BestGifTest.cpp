@@ -1,7 +1,7 @@
 // The best GIF writer, read back with giflib: what a viewer sees over time is the reduced clip,
 // whether frames are written whole or as changed rectangles, and a clip of few colours keeps them.
 #include "codec/BestGif.h"
-#include "production/SeenFrames.h"
+#include "codec/SeenFrames.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 #include "production/GifBuilder.h"
 #include "production/ProductionTexts.h"
 
-#include "GifDecode.h"
+#include "codec/GifDecode.h"
 #include "ProductionFixture.h"
-#include "SeenFrames.h"
+#include "codec/SeenFrames.h"
 
 #include "platform/Convert.h"
 #include "platform/TextFile.h"

@@ -3,7 +3,7 @@
 #include "production/GifBuilder.h"
 
 #include "ProductionFixture.h"
-#include "SeenFrames.h"
+#include "codec/SeenFrames.h"
 
 #include "codec/GifModelReader.h"
 #include "framelist/FrameListEditor.h"

@@ -3,7 +3,7 @@
 #include "production/GifBuilder.h"
 #include "production/GifSplitter.h"
 
-#include "GifDecode.h"
+#include "codec/GifDecode.h"
 #include "ProductionFixture.h"
 
 #include "framelist/FrameListEditor.h"

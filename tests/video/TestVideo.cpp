@@ -1,6 +1,6 @@
 #include "video/TestVideo.h"
 
-#include "video/LibavPtr.h"
+#include "libav/LibavPtr.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

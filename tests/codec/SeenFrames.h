@@ -1,7 +1,7 @@
 #pragma once
 // What a viewer shows of a GIF, worked out with giflib alone, and the optimised GIFs that peer
 // tools write (partial frames at offsets with transparent pixels), made on the spot.
-#include "production/GifDecode.h"
+#include "codec/GifDecode.h"
 
 #include <gtest/gtest.h>
 

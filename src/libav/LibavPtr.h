@@ -1,10 +1,11 @@
 #pragma once
 // Owning handles for the FFmpeg objects, so that every way out of a routine releases
-// what it opened.
+// what it opened: the one set of deleters for video extraction, recording and the encoders.
 #include <cstdint>  // UINT64_C and friends for the C headers
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libavutil/frame.h>
 #include <libswscale/swscale.h>
 }
@@ -35,6 +36,9 @@ struct PacketFree {
 struct SwsFree {
   void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
+struct DictFree {
+  void operator()(AVDictionary* d) const { av_dict_free(&d); }
+};
 
 using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
 using OutputPtr = std::unique_ptr<AVFormatContext, OutputFree>;
@@ -42,5 +46,6 @@ using CodecPtr = std::unique_ptr<AVCodecContext, CodecFree>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 using SwsPtr = std::unique_ptr<SwsContext, SwsFree>;
+using DictPtr = std::unique_ptr<AVDictionary, DictFree>;
 
 } // namespace framora::av
