@@ -40,14 +40,6 @@
 
 namespace framora {
 
-struct LogicalScreenDescriptor {
-  std::uint16_t ScreenWidth = 0;
-  std::uint16_t ScreenHeight = 0;
-  std::uint8_t PackedFields = 0;
-  std::uint8_t BackgroundColorIndex = 0;
-  std::uint8_t AspectRatio = 0;
-};
-
 class GIFHeader {
 public:
   LogicalScreenDescriptor& Descriptor() { return descriptor_; }

@@ -38,14 +38,14 @@ bool GifBlockScanner::skip(std::size_t n) {
   return true;
 }
 
-bool GifBlockScanner::readScreenDescriptor(ScreenDescriptor& sd) {
+bool GifBlockScanner::readScreenDescriptor(LogicalScreenDescriptor& sd) {
   if (remaining() < 7) { pos_ = size_; return false; }
   const std::uint8_t* p = data_ + pos_;
-  sd.width = static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-  sd.height = static_cast<std::uint16_t>(p[2] | (p[3] << 8));
-  sd.packed = p[4];
-  sd.backgroundIndex = p[5];
-  sd.aspectRatio = p[6];
+  sd.ScreenWidth = static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+  sd.ScreenHeight = static_cast<std::uint16_t>(p[2] | (p[3] << 8));
+  sd.PackedFields = p[4];
+  sd.BackgroundColorIndex = p[5];
+  sd.AspectRatio = p[6];
   pos_ += 7;
   return true;
 }
@@ -53,11 +53,11 @@ bool GifBlockScanner::readScreenDescriptor(ScreenDescriptor& sd) {
 bool GifBlockScanner::readImageDescriptorFields(ImageDescriptor& id) {
   if (remaining() < 9) { pos_ = size_; return false; }
   const std::uint8_t* p = data_ + pos_;
-  id.left = static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-  id.top = static_cast<std::uint16_t>(p[2] | (p[3] << 8));
-  id.width = static_cast<std::uint16_t>(p[4] | (p[5] << 8));
-  id.height = static_cast<std::uint16_t>(p[6] | (p[7] << 8));
-  id.packed = p[8];
+  id.Left = static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+  id.Top = static_cast<std::uint16_t>(p[2] | (p[3] << 8));
+  id.Width = static_cast<std::uint16_t>(p[4] | (p[5] << 8));
+  id.Height = static_cast<std::uint16_t>(p[6] | (p[7] << 8));
+  id.PackedFields = p[8];
   pos_ += 9;
   return true;
 }
@@ -124,25 +124,25 @@ bool GifBlockScanner::collectSubBlocks(std::vector<std::uint8_t>& out) {
   return complete;
 }
 
-bool GifBlockScanner::readGraphicControl(GraphicControl& gc, bool& complete) {
+bool GifBlockScanner::readGraphicControl(GIFGCERec& gc, bool& complete) {
   const std::uint8_t* p = nullptr;
   std::size_t n = 0;
-  gc = GraphicControl{};
+  gc = GIFGCERec{};
   complete = false;
   switch (nextSubBlock(p, n)) {
   case SubBlock::Truncated:
-    gc.size = static_cast<std::uint8_t>(std::min<std::size_t>(n, 255));
-    if (n >= 1) gc.packed = p[0];
-    if (n >= 3) gc.delay = static_cast<std::uint16_t>(p[1] | (p[2] << 8));
+    gc.BlockSize = static_cast<std::uint8_t>(std::min<std::size_t>(n, 255));
+    if (n >= 1) gc.PackedFields = p[0];
+    if (n >= 3) gc.DelayTime = static_cast<std::uint16_t>(p[1] | (p[2] << 8));
     return false;
   case SubBlock::Terminator:
-    gc.size = 0;
+    gc.BlockSize = 0;
     return true;
   case SubBlock::Data:
-    gc.size = static_cast<std::uint8_t>(std::min<std::size_t>(n, 255));
-    if (n >= 1) gc.packed = p[0];
-    if (n >= 3) gc.delay = static_cast<std::uint16_t>(p[1] | (p[2] << 8));
-    if (n >= 4) gc.transparentIndex = p[3];
+    gc.BlockSize = static_cast<std::uint8_t>(std::min<std::size_t>(n, 255));
+    if (n >= 1) gc.PackedFields = p[0];
+    if (n >= 3) gc.DelayTime = static_cast<std::uint16_t>(p[1] | (p[2] << 8));
+    if (n >= 4) gc.TransparentColorIndex = p[3];
     complete = n >= 4;
     return skipSubBlocks();
   }

@@ -4,7 +4,7 @@
 // policy: what they accept, what they keep and how they word their messages.
 // Every read returns false when the data ends first; nothing here trusts a length.
 #include "codec/Bitmap.h"
-#include "codec/Disposal.h"
+#include "codec/GifBlocks.h"
 #include "codec/Limits.h"
 
 #include <cstddef>
@@ -13,40 +13,6 @@
 #include <vector>
 
 namespace framora::gif {
-
-
-inline constexpr std::uint8_t kExtensionIntroducer = 0x21;
-inline constexpr std::uint8_t kImageSeparator = 0x2C;
-inline constexpr std::uint8_t kTrailer = 0x3B;
-inline constexpr std::uint8_t kLabelPlainText = 0x01;
-inline constexpr std::uint8_t kLabelGraphicControl = 0xF9;
-inline constexpr std::uint8_t kLabelComment = 0xFE;
-inline constexpr std::uint8_t kLabelApplication = 0xFF;
-
-struct ScreenDescriptor {
-  std::uint16_t width = 0, height = 0;
-  std::uint8_t packed = 0, backgroundIndex = 0, aspectRatio = 0;
-  bool hasGlobalTable() const { return (packed & 0x80) != 0; }
-  int globalTableSize() const { return 2 << (packed & 7); }
-};
-
-struct ImageDescriptor {
-  std::uint16_t left = 0, top = 0, width = 0, height = 0;
-  std::uint8_t packed = 0;
-  bool hasLocalTable() const { return (packed & 0x80) != 0; }
-  bool interlaced() const { return (packed & 0x40) != 0; }
-  int localTableSize() const { return 2 << (packed & 7); }
-};
-
-// Graphic control block fields as far as the block holds them.
-struct GraphicControl {
-  std::uint8_t packed = 0;
-  std::uint16_t delay = 0;
-  std::uint8_t transparentIndex = 0;
-  std::uint8_t size = 4;  // bytes in the block's first sub-block; below 4 the fields are not all there
-  Disposal disposal() const { return DisposalOf(packed >> 2); }
-  bool transparent() const { return (packed & 1) != 0; }
-};
 
 class GifBlockScanner {
 public:
@@ -65,7 +31,7 @@ public:
   bool readBytes(void* dst, std::size_t n);
   bool skip(std::size_t n);
 
-  bool readScreenDescriptor(ScreenDescriptor& sd);
+  bool readScreenDescriptor(LogicalScreenDescriptor& sd);
   // Descriptor fields after the 0x2C separator (9 bytes).
   bool readImageDescriptorFields(ImageDescriptor& id);
   bool readColorTable(int entries, std::vector<Rgb>& table);
@@ -81,7 +47,7 @@ public:
 
   // Graphic control block after its label: the first sub-block gives the fields, the rest is
   // skipped. complete is false when the first sub-block holds fewer than 4 bytes.
-  bool readGraphicControl(GraphicControl& gc, bool& complete);
+  bool readGraphicControl(GIFGCERec& gc, bool& complete);
 
 private:
   const std::uint8_t* data_;

@@ -3,6 +3,7 @@
 // (the loop block and any other). Each block belongs to one frame and is written before its image.
 #include "codec/Bitmap.h"
 #include "codec/Disposal.h"
+#include "codec/GifBlocks.h"
 #include "codec/Error.h"
 
 #include <cstdint>
@@ -42,17 +43,9 @@ inline constexpr Disposal dmNoDisposal = Disposal::Leave;
 inline constexpr Disposal dmBackground = Disposal::RestoreBackground;
 inline constexpr Disposal dmPrevious = Disposal::RestorePrevious;
 
-struct GIFGCERec {
-  std::uint8_t BlockSize = 4;  // as read; below 4 the block lacks fields
-  std::uint8_t PackedFields = 0;
-  std::uint16_t DelayTime = 0;
-  std::uint8_t TransparentColorIndex = 0;
-  std::uint8_t Terminator = 0;
-};
-
 class GIFGraphicControlExtension final : public GIFExtension {
 public:
-  static constexpr std::uint8_t kLabel = 0xF9;
+  static constexpr std::uint8_t kLabel = gif::kLabelGraphicControl;
   // Appends a new block to the frame; it becomes the frame's GraphicControlExtension
   // unless the frame has one already (warning, the block is still kept and written).
   static GIFGraphicControlExtension& Create(GIFFrame& frame);
@@ -95,7 +88,7 @@ using GIFSubBlocks = std::vector<std::vector<std::uint8_t>>;
 // Plain-text (0x01) and comment (0xFE) blocks are only kept from read files; written back as read.
 class GIFTextExtension final : public GIFExtension {
 public:
-  static constexpr std::uint8_t kLabel = 0x01;
+  static constexpr std::uint8_t kLabel = gif::kLabelPlainText;
   static GIFTextExtension& Create(GIFFrame& frame, GIFSubBlocks subBlocks = {});
   std::uint8_t GetExtensionType() const override { return kLabel; }
   void SaveToBytes(std::vector<std::uint8_t>& out) const override;
@@ -109,7 +102,7 @@ private:
 
 class GIFCommentExtension final : public GIFExtension {
 public:
-  static constexpr std::uint8_t kLabel = 0xFE;
+  static constexpr std::uint8_t kLabel = gif::kLabelComment;
   static GIFCommentExtension& Create(GIFFrame& frame, GIFSubBlocks subBlocks = {});
   std::uint8_t GetExtensionType() const override { return kLabel; }
   void SaveToBytes(std::vector<std::uint8_t>& out) const override;
@@ -124,7 +117,7 @@ private:
 
 class GIFApplicationExtension : public GIFExtension {
 public:
-  static constexpr std::uint8_t kLabel = 0xFF;
+  static constexpr std::uint8_t kLabel = gif::kLabelApplication;
   std::uint8_t GetExtensionType() const override { return kLabel; }
   void SaveToBytes(std::vector<std::uint8_t>& out) const override;
   std::string Identifier;     // 8 characters (padded/cut when written)

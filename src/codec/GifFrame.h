@@ -1,6 +1,7 @@
 #pragma once
 // One image block of a GIF: its descriptor, pixels as colour indices, local colour map and
 // the extension blocks before it; and the ordered list of an image's frames.
+#include "codec/GifBlocks.h"
 #include "codec/GifColorMap.h"
 #include "codec/GifExtensions.h"
 
@@ -11,15 +12,6 @@
 namespace framora {
 
 class GIFImage;
-
-struct ImageDescriptor {
-  std::uint8_t Separator = 0x2C;
-  std::uint16_t Left = 0;
-  std::uint16_t Top = 0;
-  std::uint16_t Width = 0;
-  std::uint16_t Height = 0;
-  std::uint8_t PackedFields = 0;
-};
 
 class GIFFrame {
 public:

@@ -15,12 +15,7 @@ std::string bytesToString(const std::uint8_t* p, std::size_t n) {
 
 // Builds the model from what the block walk delivered (all of it, or what came before an error).
 void buildModel(GIFImage& image, gif::RawImage& raw) {
-  auto& sd = image.Header().Descriptor();
-  sd.ScreenWidth = raw.screen.width;
-  sd.ScreenHeight = raw.screen.height;
-  sd.PackedFields = raw.screen.packed;
-  sd.BackgroundColorIndex = raw.screen.backgroundIndex;
-  sd.AspectRatio = raw.screen.aspectRatio;
+  image.Header().Descriptor() = raw.screen;
   image.Header().Version = std::string(raw.signature + 3, 3);
   image.GlobalColorMap().Assign(raw.globalTable);
 
@@ -30,11 +25,7 @@ void buildModel(GIFImage& image, gif::RawImage& raw) {
     for (const gif::RawExtension& re : rf.extensions) {
       switch (re.label) {
       case gif::kLabelGraphicControl: {
-        auto& gce = GIFGraphicControlExtension::Create(frame);
-        gce.Rec().PackedFields = re.gc.packed;
-        gce.Rec().DelayTime = re.gc.delay;
-        gce.Rec().TransparentColorIndex = re.gc.transparentIndex;
-        gce.Rec().BlockSize = re.gc.size;
+        GIFGraphicControlExtension::Create(frame).Rec() = re.gc;
         break;
       }
       case gif::kLabelPlainText:
@@ -60,13 +51,8 @@ void buildModel(GIFImage& image, gif::RawImage& raw) {
       }
     }
     if (!rf.hasImage) continue;
-    if (rf.hasPixels) frame.SetPixelData(rf.descriptor.width, rf.descriptor.height, std::move(rf.pixels));
-    ImageDescriptor& d = frame.Descriptor();
-    d.Left = rf.descriptor.left;
-    d.Top = rf.descriptor.top;
-    d.Width = rf.descriptor.width;
-    d.Height = rf.descriptor.height;
-    d.PackedFields = rf.descriptor.packed;
+    if (rf.hasPixels) frame.SetPixelData(rf.descriptor.Width, rf.descriptor.Height, std::move(rf.pixels));
+    frame.Descriptor() = rf.descriptor;
     frame.ColorMap().Assign(rf.localTable);
     if (rf.hasPixels) image.GrowScreenFor(frame);
   }

@@ -12,15 +12,15 @@ void GifPicture::LoadFromMemory(const std::uint8_t* data, std::size_t size, cons
   reader.read(data, size, raw);
 
   // The logical screen grows to hold every image, as the model's does.
-  int w = raw.screen.width, h = raw.screen.height;
+  int w = raw.screen.ScreenWidth, h = raw.screen.ScreenHeight;
   std::vector<int> images;
   for (std::size_t i = 0; i < raw.frames.size(); ++i) {
     const auto& f = raw.frames[i];
     if (!f.hasImage) continue;
     images.push_back(static_cast<int>(i));
     if (f.hasPixels) {
-      w = std::max(w, f.descriptor.left + f.descriptor.width);
-      h = std::max(h, f.descriptor.top + f.descriptor.height);
+      w = std::max(w, f.descriptor.Left + f.descriptor.Width);
+      h = std::max(h, f.descriptor.Top + f.descriptor.Height);
     }
   }
   raw_ = std::move(raw);
@@ -44,27 +44,27 @@ Bitmap GifPicture::ToBitmap() const {
     if (tooLarge(width_, height_)) throw CodecError(ErrorCode::TooLarge, Language::English);
     Bitmap empty(width_, height_, 8);
     empty.palette() = raw_.globalTable;
-    if (raw_.screen.backgroundIndex < raw_.globalTable.size())
-      std::fill(empty.data().begin(), empty.data().end(), raw_.screen.backgroundIndex);
+    if (raw_.screen.BackgroundColorIndex < raw_.globalTable.size())
+      std::fill(empty.data().begin(), empty.data().end(), raw_.screen.BackgroundColorIndex);
     return empty;
   }
   const auto& f = raw_.frames[static_cast<std::size_t>(images_.front())];
   const auto& palette = PaletteOf(images_.front());
   if (palette.empty()) throw CodecError(ErrorCode::NoColorTable, Language::English);
   const auto& d = f.descriptor;
-  const bool covers = d.left == 0 && d.top == 0 && d.width == width_ && d.height == height_;
-  const int cw = covers ? d.width : width_, ch = covers ? d.height : height_;
+  const bool covers = d.Left == 0 && d.Top == 0 && d.Width == width_ && d.Height == height_;
+  const int cw = covers ? d.Width : width_, ch = covers ? d.Height : height_;
   if (tooLarge(cw, ch)) throw CodecError(ErrorCode::TooLarge, Language::English);
   Bitmap bmp(cw, ch, 8);
   bmp.palette() = palette;
-  if (!covers && f.localTable.empty() && raw_.screen.backgroundIndex < palette.size())
-    std::fill(bmp.data().begin(), bmp.data().end(), raw_.screen.backgroundIndex);
+  if (!covers && f.localTable.empty() && raw_.screen.BackgroundColorIndex < palette.size())
+    std::fill(bmp.data().begin(), bmp.data().end(), raw_.screen.BackgroundColorIndex);
   if (!f.hasPixels) return bmp;
-  const int copyW = std::min<int>(d.width, cw - std::min<int>(d.left, cw));
-  for (int y = 0; y < d.height && d.top + y < ch; ++y) {
+  const int copyW = std::min<int>(d.Width, cw - std::min<int>(d.Left, cw));
+  for (int y = 0; y < d.Height && d.Top + y < ch; ++y) {
     if (copyW <= 0) break;
-    const std::uint8_t* src = f.pixels.data() + static_cast<std::size_t>(y) * d.width;
-    std::memcpy(bmp.row(d.top + y) + (covers ? 0 : d.left), src, static_cast<std::size_t>(copyW));
+    const std::uint8_t* src = f.pixels.data() + static_cast<std::size_t>(y) * d.Width;
+    std::memcpy(bmp.row(d.Top + y) + (covers ? 0 : d.Left), src, static_cast<std::size_t>(copyW));
   }
   return bmp;
 }

@@ -58,7 +58,7 @@ void GifStructureReader::read(const std::uint8_t* data, std::size_t size, RawIma
     if (!scan.readBytes(out.signature, 6) || !isGif(out.signature)) fail(size < 6 ? ErrorCode::PrematureEnd : ErrorCode::BadSignature);
   }
   if (!scan.readScreenDescriptor(out.screen)) fail(options_.endOfData);
-  if (out.screen.hasGlobalTable() && !scan.readColorTable(out.screen.globalTableSize(), out.globalTable))
+  if (out.screen.HasGlobalColorMap() && !scan.readColorTable(out.screen.GlobalColorMapSize(), out.globalTable))
     fail(options_.endOfData);
 
   for (;;) {
@@ -175,18 +175,18 @@ bool GifStructureReader::readExtension(GifBlockScanner& scan, RawExtension& ext)
 bool GifStructureReader::readImage(GifBlockScanner& scan, RawImage& img, RawFrame& frame) {
   ImageDescriptor& d = frame.descriptor;
   if (!scan.readImageDescriptorFields(d)) fail(options_.endOfData);
-  if (d.width == 0 || d.height == 0) {
+  if (d.Width == 0 || d.Height == 0) {
     warn(ErrorCode::ImageExceedsScreen);
-    if (d.width == 0) d.width = img.screen.width;
-    if (d.height == 0) d.height = img.screen.height;
+    if (d.Width == 0) d.Width = img.screen.ScreenWidth;
+    if (d.Height == 0) d.Height = img.screen.ScreenHeight;
   }
   // A frame reaching past 65535 is moved back so that it ends at the edge.
-  if (options_.strictBlocks && (d.left + d.width > 65535 || d.top + d.height > 65535)) {
+  if (options_.strictBlocks && (d.Left + d.Width > 65535 || d.Top + d.Height > 65535)) {
     warn(ErrorCode::BadImageSize);
-    if (d.left + d.width > 65535) d.left = static_cast<std::uint16_t>(65535 - d.width);
-    if (d.top + d.height > 65535) d.top = static_cast<std::uint16_t>(65535 - d.height);
+    if (d.Left + d.Width > 65535) d.Left = static_cast<std::uint16_t>(65535 - d.Width);
+    if (d.Top + d.Height > 65535) d.Top = static_cast<std::uint16_t>(65535 - d.Height);
   }
-  if (d.hasLocalTable() && !scan.readColorTable(d.localTableSize(), frame.localTable)) fail(options_.endOfData);
+  if (d.HasLocalColorMap() && !scan.readColorTable(d.LocalColorMapSize(), frame.localTable)) fail(options_.endOfData);
 
   std::uint8_t codeSize = 0;
   if (!options_.decodeImages) {
@@ -203,7 +203,7 @@ bool GifStructureReader::readImage(GifBlockScanner& scan, RawImage& img, RawFram
   }
   std::vector<std::uint8_t> lzw;
   const bool complete = haveCodeSize && scan.collectSubBlocks(lzw);
-  const std::size_t pixels = static_cast<std::size_t>(d.width) * d.height;
+  const std::size_t pixels = static_cast<std::size_t>(d.Width) * d.Height;
   const std::size_t reachable = haveCodeSize ? maxLzwOutput(lzw.size(), codeSize) : 0;
   const std::size_t fillOnly = pixels > reachable ? pixels - reachable : 0;
   if (pixels > options_.limits.maxFramePixels || pixelsAllocated_ + pixels > options_.limits.maxTotalPixels ||
@@ -215,8 +215,8 @@ bool GifStructureReader::readImage(GifBlockScanner& scan, RawImage& img, RawFram
   // Pixels the data does not reach keep the transparent index (or 0).
   std::uint8_t fill = 0;
   const int gce = frame.firstGraphicControl();
-  if (gce >= 0 && frame.extensions[static_cast<std::size_t>(gce)].gc.transparent())
-    fill = frame.extensions[static_cast<std::size_t>(gce)].gc.transparentIndex;
+  if (gce >= 0 && frame.extensions[static_cast<std::size_t>(gce)].gc.Transparent())
+    fill = frame.extensions[static_cast<std::size_t>(gce)].gc.TransparentColorIndex;
   frame.pixels.assign(pixels, fill);
   frame.hasPixels = pixels > 0;
   if (!haveCodeSize) {
@@ -229,14 +229,14 @@ bool GifStructureReader::readImage(GifBlockScanner& scan, RawImage& img, RawFram
   }
   std::unique_ptr<std::uint8_t[]> rows;
   std::uint8_t* target = frame.pixels.data();
-  if (d.interlaced()) {
+  if (d.Interlaced()) {
     rows.reset(new std::uint8_t[pixels]);
     std::fill_n(rows.get(), pixels, fill);
     target = rows.get();
   }
   auto decoder = std::make_unique<LzwDecoder>();
   const auto r = decoder->decode(lzw.data(), lzw.size(), codeSize, target, pixels);
-  if (d.interlaced()) deinterlace(rows.get(), frame.pixels.data(), d.width, d.height);
+  if (d.Interlaced()) deinterlace(rows.get(), frame.pixels.data(), d.Width, d.Height);
   if (r.status == LzwDecoder::Status::InvalidCode) warn(ErrorCode::BadData);
   else if (!complete || r.written < pixels) warn(ErrorCode::PrematureEnd);
   return true;

@@ -62,7 +62,7 @@ struct ReaderOptions {
 
 struct RawExtension {
   std::uint8_t label = 0;
-  GraphicControl gc;                       // label 0xF9
+  GIFGCERec gc;                            // label 0xF9
   std::array<std::uint8_t, 8> identifier{}; // label 0xFF
   std::array<std::uint8_t, 3> authentication{};
   bool loop = false;                       // NETSCAPE2.0 / ANIMEXTS1.0
@@ -86,7 +86,7 @@ struct RawFrame {
 
 struct RawImage {
   char signature[6] = {};
-  ScreenDescriptor screen;
+  LogicalScreenDescriptor screen;
   std::vector<Rgb> globalTable;
   std::vector<RawFrame> frames;
   std::size_t consumed = 0;                // bytes read from the start of the data

@@ -2,6 +2,7 @@
 #include "codec/FileReplace.h"
 #include "codec/GIFImage.h"
 #include "codec/GifBlockScanner.h"
+#include "codec/GifBlocks.h"
 #include "codec/LzwEncoder.h"
 
 #include <ostream>
@@ -10,14 +11,7 @@ namespace framora {
 
 namespace {
 
-void Put16(std::vector<std::uint8_t>& out, unsigned v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void PutFixed(std::vector<std::uint8_t>& out, const std::string& s, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) out.push_back(i < s.size() ? static_cast<std::uint8_t>(s[i]) : 0);
-}
+using namespace gif;
 
 void PutSubBlocks(std::vector<std::uint8_t>& out, const GIFSubBlocks& blocks) {
   for (const auto& b : blocks) {
@@ -32,12 +26,7 @@ void PutSubBlocks(std::vector<std::uint8_t>& out, const GIFSubBlocks& blocks) {
 
 // The table padded with black to 2^BitsPerPixel entries.
 void PutColorTable(std::vector<std::uint8_t>& out, const GIFColorMap& map) {
-  for (const Rgb& c : map.Data()) {
-    out.push_back(c.r);
-    out.push_back(c.g);
-    out.push_back(c.b);
-  }
-  out.insert(out.end(), 3 * static_cast<std::size_t>((1 << map.BitsPerPixel()) - map.Count()), 0);
+  gif::PutColorTable(out, map.Data(), map.BitsPerPixel());
 }
 
 // The image data block of a non-empty frame; problems are thrown as CodecError.
@@ -48,7 +37,7 @@ void PutImageData(std::vector<std::uint8_t>& out, const GIFFrame& f, int imageBi
   const int bits = local.Empty() ? imageBits : local.BitsPerPixel();
   const int codeSize = bits < 2 ? 2 : bits;
   const int limit = local.Empty() ? (1 << imageBits) : local.Count();
-  out.push_back(static_cast<std::uint8_t>(codeSize));
+  out.push_back(static_cast<std::uint8_t>(codeSize));  // written in place: the data is most of the file
   if (f.Interlaced()) {
     std::vector<std::uint8_t> rows(pixels);
     gif::interlace(f.Data().data(), rows.data(), f.Width(), f.Height());
@@ -56,56 +45,34 @@ void PutImageData(std::vector<std::uint8_t>& out, const GIFFrame& f, int imageBi
   } else {
     LzwEncode(f.Data().data(), pixels, codeSize, limit, out);
   }
-  out.push_back(0);
+  out.push_back(kBlockTerminator);
 }
 
 } // namespace
 
-void GIFGraphicControlExtension::SaveToBytes(std::vector<std::uint8_t>& out) const {
-  out.push_back(0x21);
-  out.push_back(kLabel);
-  out.push_back(4);
-  out.push_back(rec_.PackedFields);
-  Put16(out, rec_.DelayTime);
-  out.push_back(rec_.TransparentColorIndex);
-  out.push_back(0);
-}
+void GIFGraphicControlExtension::SaveToBytes(std::vector<std::uint8_t>& out) const { PutGraphicControl(out, rec_); }
 
 void GIFTextExtension::SaveToBytes(std::vector<std::uint8_t>& out) const {
-  out.push_back(0x21);
+  out.push_back(kExtensionIntroducer);
   out.push_back(kLabel);
   PutSubBlocks(out, SubBlocks);
-  out.push_back(0);
+  out.push_back(kBlockTerminator);
 }
 
 void GIFCommentExtension::SaveToBytes(std::vector<std::uint8_t>& out) const {
-  out.push_back(0x21);
+  out.push_back(kExtensionIntroducer);
   out.push_back(kLabel);
   PutSubBlocks(out, SubBlocks);
-  out.push_back(0);
+  out.push_back(kBlockTerminator);
 }
 
 void GIFApplicationExtension::SaveToBytes(std::vector<std::uint8_t>& out) const {
-  out.push_back(0x21);
-  out.push_back(kLabel);
-  out.push_back(11);
-  PutFixed(out, Identifier, 8);
-  PutFixed(out, Authentication, 3);
+  PutApplicationHeader(out, Identifier, Authentication);
   SaveData(out);
-  out.push_back(0);
+  out.push_back(kBlockTerminator);
 }
 
-void GIFAppExtNSLoop::SaveData(std::vector<std::uint8_t>& out) const {
-  out.push_back(3);
-  out.push_back(1);
-  Put16(out, loops_);
-  if (bufferSize_ != 0) {
-    out.push_back(5);
-    out.push_back(2);
-    Put16(out, bufferSize_ & 0xFFFF);
-    Put16(out, bufferSize_ >> 16);
-  }
-}
+void GIFAppExtNSLoop::SaveData(std::vector<std::uint8_t>& out) const { PutLoopSubBlocks(out, loops_, bufferSize_); }
 
 void GIFUnknownAppExtension::SaveData(std::vector<std::uint8_t>& out) const { PutSubBlocks(out, SubBlocks); }
 
@@ -136,22 +103,17 @@ std::vector<std::uint8_t> GIFImage::SaveToBytes(const EncodedFrames& encoded) {
   if (ahead > 0) out.reserve(ahead + 1024 * (encoded.size() + 1));
   bool v89 = false;
   for (const auto& f : images_) v89 = v89 || f->GetVersion() >= 2;
-  const char* sig = v89 ? "GIF89a" : "GIF87a";
-  out.insert(out.end(), sig, sig + 6);
+  PutSignature(out, v89);
 
   LogicalScreenDescriptor& sd = header_.Descriptor();
   const GIFGlobalColorMap& global = header_.ColorMap();
   if (global.Empty()) {
-    sd.PackedFields = 0x77;
+    sd.PackedFields = kColorResolution8 | 7;  // no table; size bits as the model writes them
   } else {
     const int b = global.BitsPerPixel();
-    sd.PackedFields = static_cast<std::uint8_t>(0x80 + (global.Optimized() ? 0x08 : 0) + 16 * (b - 1) + (b - 1));
+    sd.PackedFields = static_cast<std::uint8_t>(kColorTableFlag + (global.Optimized() ? kScreenSortFlag : 0) + 16 * (b - 1) + (b - 1));
   }
-  Put16(out, sd.ScreenWidth);
-  Put16(out, sd.ScreenHeight);
-  out.push_back(sd.PackedFields);
-  out.push_back(sd.BackgroundColorIndex);
-  out.push_back(sd.AspectRatio);
+  PutScreenDescriptor(out, sd);
   if (!global.Empty()) PutColorTable(out, global);
 
   const int imageBits = BitsPerPixel();
@@ -164,16 +126,11 @@ std::vector<std::uint8_t> GIFImage::SaveToBytes(const EncodedFrames& encoded) {
 
     ImageDescriptor& d = f.Descriptor();
     const GIFLocalColorMap& local = f.ColorMap();
-    d.PackedFields &= 0x50;
+    d.PackedFields &= kInterlaceFlag | 0x10;  // the table bits are set below; a reserved bit as read
     if (!local.Empty())
-      d.PackedFields = static_cast<std::uint8_t>(d.PackedFields + 0x80 + (local.Optimized() ? 0x20 : 0) +
+      d.PackedFields = static_cast<std::uint8_t>(d.PackedFields + kColorTableFlag + (local.Optimized() ? kImageSortFlag : 0) +
                                                  (local.BitsPerPixel() - 1));
-    out.push_back(0x2C);
-    Put16(out, d.Left);
-    Put16(out, d.Top);
-    Put16(out, d.Width);
-    Put16(out, d.Height);
-    out.push_back(d.PackedFields);
+    PutImageDescriptor(out, d);
     if (!local.Empty()) PutColorTable(out, local);
 
     if (i < encoded.size() && !encoded[i].empty()) {
@@ -186,7 +143,7 @@ std::vector<std::uint8_t> GIFImage::SaveToBytes(const EncodedFrames& encoded) {
       Report(gsError, e);
     }
   }
-  out.push_back(0x3B);
+  PutTrailer(out);
   return out;
 }
 

@@ -199,7 +199,7 @@ StillAnimation::StillAnimation(std::shared_ptr<const GifPicture> picture) : pict
 int StillAnimation::DelayHundredths(int image) const {
   const auto& f = CheckedAt(picture_->Raw().frames, CheckedAt(images_, image, "image index"), "frame index");
   const int gce = f.firstGraphicControl();
-  int d = gce >= 0 ? f.extensions[static_cast<std::size_t>(gce)].gc.delay : 0;
+  int d = gce >= 0 ? f.extensions[static_cast<std::size_t>(gce)].gc.DelayTime : 0;
   if (d == 0) d = 10;
   return std::max(d, 3);
 }
@@ -213,16 +213,16 @@ int StillAnimation::WaitMs(int hundredths, int speedPercent, int previousOverrun
 FrameLayer StillAnimation::layer(int image) const {
   const auto& f = picture_->Raw().frames[static_cast<std::size_t>(images_[static_cast<std::size_t>(image)])];
   FrameLayer l;
-  l.left = f.descriptor.left;
-  l.top = f.descriptor.top;
-  l.width = f.descriptor.width;
-  l.height = f.descriptor.height;
+  l.left = f.descriptor.Left;
+  l.top = f.descriptor.Top;
+  l.width = f.descriptor.Width;
+  l.height = f.descriptor.Height;
   if (f.hasPixels) l.pixels = f.pixels.data();
   l.palette = &picture_->PaletteOf(images_[static_cast<std::size_t>(image)]);
   if (const int gce = f.firstGraphicControl(); gce >= 0) {
-    const gif::GraphicControl& gc = f.extensions[static_cast<std::size_t>(gce)].gc;
-    l.disposal = gc.disposal();
-    if (gc.transparent()) l.key = gc.transparentIndex;
+    const GIFGCERec& gc = f.extensions[static_cast<std::size_t>(gce)].gc;
+    l.disposal = gc.DisposalMethod();
+    if (gc.Transparent()) l.key = gc.TransparentColorIndex;
   }
   return l;
 }

@@ -3,6 +3,7 @@
 // and paints the composed pictures (ARGB32 pixels, the layout of QImage::Format_ARGB32).
 #include "codec/GifPicture.h"
 #include "codec/PreviewGIFImage.h"
+#include "codec/Rect.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,11 +21,6 @@ struct Canvas {
   std::vector<std::uint32_t> pixels;      // ARGB32, rows from the top; alpha 0 where the background shows
   std::optional<Rgb> transparentColor;    // the picture's transparent colour, when it has one
   std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-};
-
-struct Rect {
-  int x = 0, y = 0, width = 0, height = 0;
-  friend bool operator==(const Rect&, const Rect&) = default;
 };
 
 // One frame as it is drawn on the logical screen.

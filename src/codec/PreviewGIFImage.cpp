@@ -163,11 +163,11 @@ gif::ReaderOptions PreviewGIFImage::options() const { return gif::ReaderOptions:
 void PreviewGIFImage::build(const gif::RawImage& raw, const std::shared_ptr<const std::vector<std::uint8_t>>& file) {
   if (std::memcmp(raw.signature, "GIF87a", 6) == 0) version_ = gv87a;
   else if (std::memcmp(raw.signature, "GIF89a", 6) == 0) version_ = gv89a;
-  screenWidth_ = raw.screen.width;
-  screenHeight_ = raw.screen.height;
-  if (raw.screen.backgroundIndex < raw.globalTable.size()) backgroundColor_ = raw.globalTable[raw.screen.backgroundIndex];
+  screenWidth_ = raw.screen.ScreenWidth;
+  screenHeight_ = raw.screen.ScreenHeight;
+  if (raw.screen.BackgroundColorIndex < raw.globalTable.size()) backgroundColor_ = raw.globalTable[raw.screen.BackgroundColorIndex];
   truncated_ = raw.truncated;
-  std::vector<gif::GraphicControl> pending;  // graphic control blocks since the previous image
+  std::vector<GIFGCERec> pending;  // graphic control blocks since the previous image
   for (const gif::RawFrame& rf : raw.frames) {
     for (const gif::RawExtension& e : rf.extensions) {
       switch (e.label) {
@@ -189,24 +189,24 @@ void PreviewGIFImage::build(const gif::RawImage& raw, const std::shared_ptr<cons
       }
     }
     if (!rf.hasImage || rf.dataOffset == 0) continue;  // an image cut off before its data is no frame
-    const gif::ImageDescriptor& id = rf.descriptor;
+    const ImageDescriptor& id = rf.descriptor;
     auto frame = std::make_unique<PreviewGIFFrame>();
     frame->owner_ = this;
     frame->file_ = file;
-    frame->left_ = id.left;
-    frame->top_ = id.top;
-    frame->width_ = id.width;
-    frame->height_ = id.height;
-    frame->interlaced_ = id.interlaced();
-    frame->palette_ = id.hasLocalTable() ? rf.localTable : raw.globalTable;
-    for (const auto& gc : pending) frame->animateInterval_ = std::max(frame->animateInterval_, 10 * gc.delay);
+    frame->left_ = id.Left;
+    frame->top_ = id.Top;
+    frame->width_ = id.Width;
+    frame->height_ = id.Height;
+    frame->interlaced_ = id.Interlaced();
+    frame->palette_ = id.HasLocalColorMap() ? rf.localTable : raw.globalTable;
+    for (const auto& gc : pending) frame->animateInterval_ = std::max(frame->animateInterval_, 10 * gc.DelayTime);
     if (!pending.empty()) {
       const auto& gc = pending.back();
-      frame->disposal_ = gc.disposal();
-      if (gc.transparent() && gc.transparentIndex < frame->palette_.size()) {
-        makeUnique(frame->palette_, gc.transparentIndex);
-        frame->transparentIndex_ = gc.transparentIndex;
-        frame->transparentColor_ = frame->palette_[gc.transparentIndex];
+      frame->disposal_ = gc.DisposalMethod();
+      if (gc.Transparent() && gc.TransparentColorIndex < frame->palette_.size()) {
+        makeUnique(frame->palette_, gc.TransparentColorIndex);
+        frame->transparentIndex_ = gc.TransparentColorIndex;
+        frame->transparentColor_ = frame->palette_[gc.TransparentColorIndex];
       }
     }
     pending.clear();
