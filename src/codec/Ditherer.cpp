@@ -151,53 +151,34 @@ template <bool Keyed>
 void Diffuse(const std::uint8_t* rgb, std::size_t stride, int width, int height, const std::vector<Rgb>& palette,
              std::uint8_t* out, const KeyedColor& key) {
   NearestColorFinder finder(palette);
-  // Errors in sixteenths, three per cell: the current row's (arriving from above) and the
-  // next row's, with one spare cell at each end that takes what falls outside the picture.
-  const std::size_t cells = static_cast<std::size_t>(width) + 2;
-  std::vector<int> aboveBuf(3 * cells, 0), belowBuf(3 * cells, 0);
-  int* above = aboveBuf.data();
-  int* below = belowBuf.data();
+  DiffusionRows errors(width);
   for (int y = 0; y < height; ++y) {
-    std::fill(below, below + 3 * cells, 0);
+    errors.NextRow();
     const std::uint8_t* src = rgb + stride * static_cast<std::size_t>(y);
     std::uint8_t* dst = out + static_cast<std::size_t>(width) * static_cast<std::size_t>(y);
     const int dir = (y & 1) ? -1 : 1;
-    const std::ptrdiff_t step = 3 * dir;
     int x = dir > 0 ? 0 : width - 1;
-    int carryR = 0, carryG = 0, carryB = 0; // 7/16 of the previous pixel's error, in sixteenths
     for (int i = 0; i < width; ++i, x += dir) {
       const std::uint8_t* s = src + 3 * x;
       if constexpr (Keyed) {
         if (IsKey(s, key)) {  // takes no error and passes none on
           dst[x] = key.index;
-          carryR = carryG = carryB = 0;
           continue;
         }
       }
-      int* up = above + 3 * (x + 1);
+      const int* arriving = errors.At(x);
       // Truncating division, as the original integer arithmetic does.
-      const int r = kClamp(s[0] + kCorrection(carryR + up[0]));
-      const int g = kClamp(s[1] + kCorrection(carryG + up[1]));
-      const int b = kClamp(s[2] + kCorrection(carryB + up[2]));
+      const int r = kClamp(s[0] + kCorrection(arriving[0]));
+      const int g = kClamp(s[1] + kCorrection(arriving[1]));
+      const int b = kClamp(s[2] + kCorrection(arriving[2]));
       const int index = finder.Find(r, g, b);
       dst[x] = static_cast<std::uint8_t>(index);
       const Rgb& p = palette[static_cast<std::size_t>(index)];
       const int er = r - p.r, eg = g - p.g, eb = b - p.b;
-      int* down = below + 3 * (x + 1);
-      down[-step] += 3 * er;
-      down[-step + 1] += 3 * eg;
-      down[-step + 2] += 3 * eb;
-      down[0] += 5 * er;
-      down[1] += 5 * eg;
-      down[2] += 5 * eb;
-      down[step] += er;
-      down[step + 1] += eg;
-      down[step + 2] += eb;
-      carryR = 7 * er;
-      carryG = 7 * eg;
-      carryB = 7 * eb;
+      const int ahead[3] = {7 * er, 7 * eg, 7 * eb}, behind[3] = {3 * er, 3 * eg, 3 * eb},
+                under[3] = {5 * er, 5 * eg, 5 * eb}, beyond[3] = {er, eg, eb};
+      errors.Spread(x, dir, ahead, behind, under, beyond);
     }
-    std::swap(above, below);
   }
 }
 

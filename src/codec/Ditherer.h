@@ -4,7 +4,9 @@
 #include "codec/Bitmap.h"
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace framora {
@@ -55,6 +57,40 @@ private:
     std::int32_t index = 0;
   };
   std::vector<CacheEntry> cache_;
+};
+
+// The error rows of serpentine Floyd–Steinberg, shared by both ditherers: per component the
+// error arriving in the current row and in the row below, in sixteenths, with a spare cell at
+// each end that takes what falls outside the picture. How much of a pixel's error each
+// neighbour gets (the weights 7/16, 3/16, 5/16, 1/16, and any damping) is the caller's.
+class DiffusionRows {
+public:
+  explicit DiffusionRows(int width)
+      : above_(3 * (static_cast<std::size_t>(width) + 2), 0), below_(above_.size(), 0) {}
+  // Moves on to the next row: what was spread below arrives now.
+  void NextRow() {
+    std::swap(above_, below_);
+    std::fill(below_.begin(), below_.end(), 0);
+  }
+  // The error arriving at column x of the current row, three components.
+  const int* At(int x) const { return above_.data() + 3 * (x + 1); }
+  // Passes on parts of the error of the pixel at x going in direction dir (+1, -1): `ahead`
+  // to the next pixel of this row, `behind`, `under` and `beyond` to the row below, behind,
+  // under and ahead of it.
+  void Spread(int x, int dir, const int* ahead, const int* behind, const int* under, const int* beyond) {
+    int* here = above_.data() + 3 * (x + 1);
+    int* down = below_.data() + 3 * (x + 1);
+    const std::ptrdiff_t step = 3 * dir;
+    for (int k = 0; k < 3; ++k) {
+      here[step + k] += ahead[k];
+      down[-step + k] += behind[k];
+      down[k] += under[k];
+      down[step + k] += beyond[k];
+    }
+  }
+
+private:
+  std::vector<int> above_, below_;
 };
 
 // Pixels of exactly `color` bypass the mapping: they get `index` (which need not be in the
