@@ -8,30 +8,51 @@ namespace framora {
 
 void BestGifEncoder::begin(const FrameEncoderSettings& settings) {
   settings_ = settings;
-  BestGifOptions options = options_;
-  options.width = settings.width;
-  options.height = settings.height;
-  options.loop = settings.loop;
-  writer_ = std::make_unique<BestGifWriter>(options);
+  options_.width = settings.width;
+  options_.height = settings.height;
+  options_.loop = settings.loop;
+  layout_.reset();
+  reducer_.reset();
+  analysis_.reset();
+  if (wantsFirstPass())
+    analysis_.emplace(options_);
+  else
+    startLayout({});
 }
 
-bool BestGifEncoder::wantsFirstPass() const { return writer_->NeedsAnalysis(); }
+void BestGifEncoder::endFirstPass() {
+  ClipAnalysisResult analysis = std::move(*analysis_).Finish();
+  analysis_.reset();
+  startLayout(std::move(analysis));
+}
+
+void BestGifEncoder::startLayout(ClipAnalysisResult analysis) {
+  reducer_.emplace(options_, std::move(analysis.palette));
+  layout_.emplace(*reducer_, std::move(analysis.kept));
+}
 
 void BestGifEncoder::add(EncoderFrame frame) {
   if (frame.image.pixels.empty()) {
-    writer_->AddKept(frame.index, frame.delayMs);
+    layout_->AddKept(frame.index, frame.delayMs);
     return;
   }
   ReducedFrame reduced = frame.prepared.has_value() ? std::any_cast<ReducedFrame&&>(std::move(frame.prepared))
-                                                    : writer_->Reduce(frame.image);
-  writer_->Add(frame.image, std::move(reduced), frame.delayMs);
+                                                    : reducer_->Reduce(frame.image);
+  layout_->Add(frame.image, std::move(reduced), frame.delayMs);
 }
 
 void BestGifEncoder::finish(const QString& path) {
-  writer_->Finish();
-  ForEachOnWorkers(writer_->FrameCount(), settings_.threads, [&](int i) { writer_->EncodeFrame(i); }, settings_.idle);
+  std::vector<PlacedFrame> placed = std::move(*layout_).Finish();
+  layout_.reset();
+  const std::vector<Rgb>& table = reducer_->Palette().table;
+  std::vector<std::vector<std::uint8_t>> encoded(placed.size());
+  ForEachOnWorkers(static_cast<int>(placed.size()), settings_.threads, [&](int i) {
+    const auto at = static_cast<std::size_t>(i);
+    encoded[at] = EncodePlacedFrame(placed[at], table);
+    placed[at] = {};
+  }, settings_.idle);
   std::vector<std::uint8_t> bytes;
-  RunWithIdle([&] { bytes = writer_->Bytes(); }, settings_.idle);
+  RunWithIdle([&] { bytes = AssembleBestGif(options_, table, encoded); }, settings_.idle);
   WriteFileReplacing(QFile::encodeName(path).toStdString(), bytes);
 }
 

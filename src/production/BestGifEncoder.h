@@ -5,6 +5,8 @@
 #include "codec/BestGif.h"
 #include "production/FrameEncoder.h"
 
+#include <optional>
+
 namespace framora {
 
 class BestGifEncoder final : public FrameEncoder {
@@ -13,19 +15,23 @@ public:
   explicit BestGifEncoder(const BestGifOptions& options) : options_(options) {}
   QString extension() const override { return QStringLiteral("gif"); }
   void begin(const FrameEncoderSettings& settings) override;
-  bool wantsFirstPass() const override;
-  void look(const RgbaImage& frame) override { writer_->Analyse(frame); }
-  void endFirstPass() override { writer_->EndAnalysis(); }
-  std::any prepare(const RgbaImage& frame) const override { return writer_->Reduce(frame); }
-  bool keeps(int index) const override { return writer_->Kept(index); }
+  bool wantsFirstPass() const override { return options_.palette == PaletteKind::Best; }
+  void look(const RgbaImage& frame) override { analysis_->Add(frame); }
+  void endFirstPass() override;
+  std::any prepare(const RgbaImage& frame) const override { return reducer_->Reduce(frame); }
+  bool keeps(int index) const override { return layout_->Kept(index); }
   int minimumDelayMs() const override { return 20; }  // 2 hundredths: players slow shorter ones down
   void add(EncoderFrame frame) override;
   void finish(const QString& path) override;
 
 private:
+  void startLayout(ClipAnalysisResult analysis);
+
   BestGifOptions options_;
   FrameEncoderSettings settings_;
-  std::unique_ptr<BestGifWriter> writer_;
+  std::optional<ClipAnalysis> analysis_;
+  std::optional<FrameReducer> reducer_;
+  std::optional<FrameLayout> layout_;
 };
 
 } // namespace framora

@@ -54,18 +54,23 @@ Written Write(const Clip& clip, PaletteKind palette, bool shrink, bool reread = 
   options.height = clip.frames.front().height;
   options.palette = palette;
   options.shrink = shrink;
-  BestGifWriter writer(options);
-  if (writer.NeedsAnalysis()) {
-    for (const RgbaImage& f : clip.frames) writer.Analyse(f);
-    writer.EndAnalysis();
+  ClipAnalysisResult analysis;
+  if (palette == PaletteKind::Best) {
+    ClipAnalysis clipAnalysis(options);
+    for (const RgbaImage& f : clip.frames) clipAnalysis.Add(f);
+    analysis = std::move(clipAnalysis).Finish();
   }
+  const FrameReducer reducer(options, analysis.palette);
+  FrameLayout layout(reducer, std::move(analysis.kept));
   for (std::size_t i = 0; i < clip.frames.size(); ++i) {
-    if (!reread && writer.Kept(int(i)))
-      writer.AddKept(int(i), clip.delaysMs[i]);
+    if (!reread && layout.Kept(int(i)))
+      layout.AddKept(int(i), clip.delaysMs[i]);
     else
-      writer.Add(clip.frames[i], writer.Reduce(clip.frames[i]), clip.delaysMs[i]);
+      layout.Add(clip.frames[i], reducer.Reduce(clip.frames[i]), clip.delaysMs[i]);
   }
-  const std::vector<std::uint8_t> bytes = writer.Bytes();
+  std::vector<std::vector<std::uint8_t>> encoded;
+  for (const PlacedFrame& f : std::move(layout).Finish()) encoded.push_back(EncodePlacedFrame(f, reducer.Palette().table));
+  const std::vector<std::uint8_t> bytes = AssembleBestGif(options, reducer.Palette().table, encoded);
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("framora-best-" + std::to_string(::getpid()) + ".gif")).string();
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

@@ -1,0 +1,235 @@
+#include "codec/BestGifLayout.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace framora {
+
+namespace {
+
+constexpr std::uint32_t kClear = 0;
+std::uint32_t shownOf(const Rgb& c) { return 0xFF000000u | (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b; }
+
+// The transparent-unchanged variant of a frame is tried when at least this share of its
+// rectangle is unchanged.
+constexpr double kUnchangedWorthTrying = 0.02;
+
+// The bounding rectangle of the pixels of `area` (canvas width w) for which differs(index) holds.
+Rect boundsIn(const Rect& area, int w, const auto& differs) {
+  int x0 = area.x + area.width, y0 = area.y + area.height, x1 = -1, y1 = -1;
+  for (int y = area.y; y < area.y + area.height; ++y)
+    for (int x = area.x; x < area.x + area.width; ++x)
+      if (differs(static_cast<std::size_t>(y) * w + x)) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+  if (x1 < 0) return {};
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+} // namespace
+
+FrameLayout::FrameLayout(const FrameReducer& reducer, std::vector<KeptFrame> kept)
+    : reducer_(reducer), options_(reducer.Options()), kept_(std::move(kept)) {}
+
+std::size_t FrameLayout::pixels() const { return static_cast<std::size_t>(options_.width) * options_.height; }
+Rect FrameLayout::canvas() const { return {0, 0, options_.width, options_.height}; }
+
+bool FrameLayout::Kept(int index) const {
+  return index >= 0 && static_cast<std::size_t>(index) < kept_.size() && kept_[static_cast<std::size_t>(index)].kept;
+}
+
+void FrameLayout::start() {
+  if (started_) return;
+  const std::size_t n = pixels();
+  started_ = true;
+  source_.assign(n * 4, 0);
+  indices_.assign(n, 0);
+  target_.assign(n, kClear);
+  before_.assign(n, kClear);
+}
+
+void FrameLayout::cut(PlacedFrame& f) {
+  const int w = options_.width;
+  const Rect r = f.rect;
+  const std::size_t area = static_cast<std::size_t>(r.width) * r.height;
+  const auto unchangedAt = [&](std::size_t c) { return target_[c] == before_[c] && target_[c] != kClear; };
+  f.drawn.resize(area);
+  std::size_t unchanged = 0;
+  for (int y = 0; y < r.height; ++y)
+    for (int x = 0; x < r.width; ++x) {
+      const std::size_t c = static_cast<std::size_t>(r.y + y) * w + r.x + x;
+      f.drawn[static_cast<std::size_t>(y) * r.width + x] = indices_[c];
+      unchanged += unchangedAt(c);
+    }
+  // A table with room for a transparent entry lets unchanged pixels be left out.
+  std::optional<std::uint8_t> key = f.transparentIndex;
+  if (!key && options_.shrink && unchanged > 0 && !f.global && f.palette.size() < 256) {
+    key = static_cast<std::uint8_t>(f.palette.size());
+    f.palette.push_back(Rgb{});
+  }
+  if (!options_.shrink || !key || static_cast<double>(unchanged) < kUnchangedWorthTrying * static_cast<double>(area))
+    return;
+  f.unchanged.resize(area);
+  for (int y = 0; y < r.height; ++y)
+    for (int x = 0; x < r.width; ++x)
+      f.unchanged[static_cast<std::size_t>(y) * r.width + x] =
+          unchangedAt(static_cast<std::size_t>(r.y + y) * w + r.x + x);
+  f.transparentIndex = key;
+  f.mostlyUnchanged = 2 * unchanged > area;
+}
+
+// The pending frame gets its disposal from what the following frame shows in `region` (`shown`,
+// region-sized; nullptr: no frame follows) and is cut; `before_` becomes what the following frame
+// is drawn over.
+void FrameLayout::flushPending(const Rect& region, const std::vector<Shown>* shown) {
+  if (!pending_) return;
+  const int w = options_.width;
+  PlacedFrame& f = next_;
+  f.disposal = 1;
+  if (shown) {
+    // Pixels the next frame shows transparent where this one shows a colour: only restoring
+    // this frame's area to the background clears them.
+    const Rect clear = boundsIn(region, w, [&](std::size_t c) {
+      const std::size_t o = (c / w - region.y) * static_cast<std::size_t>(region.width) + c % w - region.x;
+      return (*shown)[o] == kClear && target_[c] != kClear;
+    });
+    if (!clear.empty()) {
+      f.disposal = 2;
+      f.rect = Unite(f.rect, clear);
+    }
+  }
+  // Elapsed time in whole hundredths, never more than the real time.
+  elapsedMs_ += nextDelayMs_;
+  const long long until = elapsedMs_ / 10;
+  f.delay = static_cast<int>(std::min<long long>(65535, until - writtenHundredths_));
+  writtenHundredths_ += f.delay;
+  cut(f);
+  // What is shown once the frame has been drawn (and disposed of) differs from what was shown
+  // before it only inside its rectangle.
+  for (int y = f.rect.y; y < f.rect.y + f.rect.height; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * w + f.rect.x;
+    if (f.disposal == 2)
+      std::fill_n(before_.begin() + static_cast<std::ptrdiff_t>(row), f.rect.width, kClear);
+    else
+      std::copy_n(target_.begin() + static_cast<std::ptrdiff_t>(row), f.rect.width, before_.begin() + static_cast<std::ptrdiff_t>(row));
+  }
+  frames_.push_back(std::move(f));
+  pending_ = false;
+}
+
+// A frame that differs from the last one only inside `region`, where it has `regionIndices`.
+void FrameLayout::place(const Rect& region, const std::vector<std::uint8_t>& regionIndices, bool onGlobal,
+                        std::vector<Rgb> palette, std::optional<std::uint8_t> transparentIndex, int delayMs) {
+  const int w = options_.width;
+  const std::vector<Rgb>& table = onGlobal ? reducer_.Palette().table : palette;
+  std::vector<Shown> shown(regionIndices.size());
+  bool changes = !pending_;
+  for (int y = 0; y < region.height; ++y)
+    for (int x = 0; x < region.width; ++x) {
+      const std::size_t o = static_cast<std::size_t>(y) * region.width + x;
+      const int idx = regionIndices[o];
+      shown[o] = transparentIndex && idx == *transparentIndex ? kClear : shownOf(table[static_cast<std::size_t>(idx)]);
+      changes = changes || shown[o] != target_[static_cast<std::size_t>(region.y + y) * w + region.x + x];
+    }
+  if (!changes && options_.shrink) {
+    nextDelayMs_ += delayMs;  // nothing changed: the frame before shows longer
+    return;
+  }
+  flushPending(region, &shown);
+  Rect touched = region;
+  if (!frames_.empty() && frames_.back().disposal == 2) touched = Unite(touched, frames_.back().rect);
+  for (int y = 0; y < region.height; ++y) {
+    const std::size_t row = static_cast<std::size_t>(region.y + y) * w + region.x;
+    std::copy_n(regionIndices.begin() + static_cast<std::ptrdiff_t>(y) * region.width, region.width,
+                indices_.begin() + static_cast<std::ptrdiff_t>(row));
+    std::copy_n(shown.begin() + static_cast<std::ptrdiff_t>(y) * region.width, region.width,
+                target_.begin() + static_cast<std::ptrdiff_t>(row));
+  }
+  lastGlobal_ = onGlobal;
+
+  PlacedFrame f;
+  f.global = onGlobal;
+  f.palette = std::move(palette);
+  f.transparentIndex = transparentIndex;
+  if (options_.shrink && !frames_.empty()) {
+    f.rect = boundsIn(touched, w, [&](std::size_t c) { return target_[c] != before_[c]; });
+    if (f.rect.empty()) f.rect = {0, 0, 1, 1};
+  } else {
+    f.rect = canvas();
+  }
+  next_ = std::move(f);
+  nextDelayMs_ = delayMs;
+  pending_ = true;
+}
+
+void FrameLayout::Add(const RgbaImage& frame, ReducedFrame reduced, int delayMs) {
+  const std::size_t n = pixels();
+  const int w = options_.width;
+  start();
+  // On the same table, a pixel whose source did not change keeps its index: no crawling noise,
+  // and only the area that changed is laid out again.
+  Rect region = canvas();
+  std::vector<std::uint8_t> regionIndices;
+  if (reduced.global && lastGlobal_ && (pending_ || !frames_.empty())) {
+    const auto same = [&](std::size_t c) { return std::memcmp(&frame.pixels[4 * c], &source_[4 * c], 4) == 0; };
+    region = boundsIn(canvas(), w, [&](std::size_t c) { return !same(c); });
+    regionIndices.resize(static_cast<std::size_t>(region.width) * region.height);
+    for (int y = 0; y < region.height; ++y)
+      for (int x = 0; x < region.width; ++x) {
+        const std::size_t c = static_cast<std::size_t>(region.y + y) * w + region.x + x;
+        regionIndices[static_cast<std::size_t>(y) * region.width + x] = same(c) ? indices_[c] : reduced.indices[c];
+      }
+  } else {
+    regionIndices = std::move(reduced.indices);
+  }
+  std::memcpy(source_.data(), frame.pixels.data(), n * 4);
+  place(region, regionIndices, reduced.global, std::move(reduced.palette), reduced.transparentIndex, delayMs);
+}
+
+void FrameLayout::AddKept(int index, int delayMs) {
+  start();
+  const KeptFrame& k = kept_.at(static_cast<std::size_t>(index));
+  const int w = options_.width;
+  const Rect region = k.box;
+  // The changed pixels go into the source; what they replace is kept in case the frame has to
+  // be reduced whole after all.
+  std::vector<std::uint8_t> replaced(k.rgba.size());
+  std::vector<std::uint8_t> keep(static_cast<std::size_t>(region.width) * region.height, 1);
+  ColorHistogram histogram;
+  bool anyClear = false;
+  std::size_t at = 0;
+  for (const auto& [firstPixel, count] : k.runs)
+    for (std::uint32_t i = firstPixel; i < firstPixel + count; ++i, at += 4) {
+      std::uint8_t* p = &source_[4 * std::size_t(i)];
+      std::memcpy(&replaced[at], p, 4);
+      std::memcpy(p, &k.rgba[at], 4);
+      keep[(i / w - region.y) * static_cast<std::size_t>(region.width) + i % w - region.x] = 0;
+      if (p[3] == 0)
+        anyClear = true;
+      else
+        histogram.Add(p[0], p[1], p[2]);
+    }
+  if (!(lastGlobal_ && reducer_.GlobalServes(histogram, anyClear))) {
+    RgbaImage frame(options_.width, options_.height);
+    frame.pixels = source_;
+    at = 0;
+    for (const auto& [firstPixel, count] : k.runs)
+      for (std::uint32_t i = firstPixel; i < firstPixel + count; ++i, at += 4)
+        std::memcpy(&source_[4 * std::size_t(i)], &replaced[at], 4);
+    Add(frame, reducer_.Reduce(frame), delayMs);
+    return;
+  }
+  std::vector<std::uint8_t> regionIndices(keep.size());
+  if (!region.empty()) reducer_.DitherOnGlobal(source_.data(), region, keep.data(), indices_.data(), regionIndices.data());
+  place(region, regionIndices, true, {}, reducer_.Palette().transparent, delayMs);
+}
+
+std::vector<PlacedFrame> FrameLayout::Finish() && {
+  flushPending(Rect{}, nullptr);
+  return std::move(frames_);
+}
+
+} // namespace framora

@@ -1,0 +1,72 @@
+#pragma once
+// The best GIF writer's second stage: placing the reduced frames in order. Each frame becomes
+// the rectangle that differs from what is on the screen before it, with the disposal that makes
+// the frames a viewer sees exactly the reduced frames; unchanged pixels inside the rectangle are
+// marked so that the encoding stage may leave them transparent; a frame that changes nothing
+// adds its delay to the one before; delays in ms become hundredths with the rounding carried.
+// Called in frame order from one thread.
+#include "codec/BestGifPalette.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace framora {
+
+// A frame as it is written, apart from its compression.
+struct PlacedFrame {
+  Rect rect;
+  int disposal = 1;
+  int delay = 0;  // hundredths
+  bool global = false;
+  std::vector<Rgb> palette;  // its own table (when not global)
+  std::optional<std::uint8_t> transparentIndex;  // of the table, or appended to its own
+  // The rectangle's indices, and which of its pixels show what was there before (these may be
+  // written as the transparent index instead; empty when that is not worth trying).
+  std::vector<std::uint8_t> drawn, unchanged;
+  bool mostlyUnchanged = false;
+};
+
+class FrameLayout {
+public:
+  // `kept`: the frames the analysis kept, by index.
+  FrameLayout(const FrameReducer& reducer, std::vector<KeptFrame> kept = {});
+  // Whether frame `index` was kept by the analysis: AddKept then takes the place of reading,
+  // reducing and adding it.
+  bool Kept(int index) const;
+  // delayMs >= 20 keeps its value to the hundredth, with the error carried.
+  void Add(const RgbaImage& frame, ReducedFrame reduced, int delayMs);
+  void AddKept(int index, int delayMs);
+  // After the last frame.
+  std::vector<PlacedFrame> Finish() &&;
+
+private:
+  using Shown = std::uint32_t;  // a canvas pixel as shown: 0 for transparent, else 0xFF000000 | RGB
+  std::size_t pixels() const;
+  Rect canvas() const;
+  void start();
+  void cut(PlacedFrame& f);
+  void flushPending(const Rect& region, const std::vector<Shown>* shown);
+  void place(const Rect& region, const std::vector<std::uint8_t>& regionIndices, bool onGlobal,
+             std::vector<Rgb> palette, std::optional<std::uint8_t> transparentIndex, int delayMs);
+
+  const FrameReducer& reducer_;
+  BestGifOptions options_;
+  std::vector<KeptFrame> kept_;
+  std::vector<PlacedFrame> frames_;
+  // The last frame added, on the whole canvas: its source, its indices and what it shows.
+  bool started_ = false;
+  std::vector<std::uint8_t> source_;
+  std::vector<std::uint8_t> indices_;
+  std::vector<Shown> target_;
+  bool lastGlobal_ = false;
+  // It waits as the pending frame until the next one chooses its disposal; `before_` is what is
+  // shown before it is drawn.
+  bool pending_ = false;
+  PlacedFrame next_;
+  int nextDelayMs_ = 0;
+  std::vector<Shown> before_;
+  long long elapsedMs_ = 0, writtenHundredths_ = 0;
+};
+
+} // namespace framora

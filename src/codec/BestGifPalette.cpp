@@ -1,0 +1,270 @@
+#include "codec/BestGifPalette.h"
+
+#include "codec/FramePreparation.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace framora {
+
+namespace {
+
+// A new table is taken only when it brings the frame's error below this share of the error
+// under the global one, and the global one is not already this close (mean squared distance per pixel).
+constexpr double kOwnTableGain = 0.6;
+constexpr double kGlobalGoodEnough = 0.5;
+// ... and a frame whose error under the global table is within this factor of the clip's keeps it.
+constexpr double kJump = 2.0;
+constexpr int kRounds = 3;  // k-means rounds
+// Dithering: share of the error passed on, in sixteenths; a pixel within this squared distance
+// of its nearest entry takes it undithered and passes nothing on.
+constexpr int kErrorShare = 12;
+constexpr int kCloseEnough = 12;
+// Frames of the first pass that change less than a quarter of the canvas are kept while they
+// take no more than this.
+constexpr std::size_t kKeptBudget = std::size_t(256) << 20;
+
+// Serpentine Floyd–Steinberg over the rectangle r of a canvas of RGBA pixels (width cw) onto
+// the entries (palette[first..], searched by the finder), with damped error; where the entry
+// chosen is close to the source pixel itself, no error is passed on (flat areas stay flat).
+// Transparent pixels get `transparentIndex`; pixels marked in `keep` (like `out`, the
+// rectangle's; may be null) keep their index in `previous` (the canvas's) and pass no error on.
+void ditherRect(const std::uint8_t* rgba, int cw, const Rect& r, const std::vector<Rgb>& entries,
+                NearestColorFinder& finder, int first, int transparentIndex, const std::uint8_t* keep,
+                const std::uint8_t* previous, std::uint8_t* out) {
+  const int w = r.width;
+  DiffusionRows errors(w);
+  for (int y = 0; y < r.height; ++y) {
+    const bool ltr = (y & 1) == 0;
+    errors.NextRow();
+    std::uint32_t lastColour = 0xFFFFFFFFu;
+    bool lastClose = false;
+    std::uint8_t lastIndex = 0;
+    for (int i = 0; i < w; ++i) {
+      const int x = ltr ? i : w - 1 - i;
+      const std::size_t c = static_cast<std::size_t>(r.y + y) * cw + r.x + x;
+      const std::uint8_t* p = rgba + 4 * c;
+      const std::size_t at = static_cast<std::size_t>(y) * w + x;
+      std::uint8_t* o = out + at;
+      if (keep && keep[at]) {
+        *o = previous[c];
+        lastColour = 0xFFFFFFFFu;
+        continue;
+      }
+      if (p[3] == 0) {
+        *o = static_cast<std::uint8_t>(transparentIndex);
+        continue;
+      }
+      const std::uint32_t colour = (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+      if (colour == lastColour && lastClose) {  // a run of one colour close to an entry: flat stays flat
+        *o = lastIndex;
+        continue;
+      }
+      const int* arriving = errors.At(x);
+      int v[3];
+      for (int k = 0; k < 3; ++k) v[k] = std::clamp(p[k] + (arriving[k] + 8) / 16, 0, 255);
+      const int index = finder.Find(v[0], v[1], v[2]);
+      const Rgb& q = entries[static_cast<std::size_t>(index)];
+      *o = static_cast<std::uint8_t>(index + first);
+      const int d0 = p[0] - q.r, d1 = p[1] - q.g, d2 = p[2] - q.b;
+      lastColour = colour;
+      lastClose = d0 * d0 + d1 * d1 + d2 * d2 <= kCloseEnough;
+      if (lastClose) {
+        lastIndex = *o;
+        continue;
+      }
+      // The damped error is in sixteenths already: each neighbour gets its share of it.
+      const int q3[3] = {q.r, q.g, q.b};
+      int ahead[3], behind[3], under[3], beyond[3];
+      for (int k = 0; k < 3; ++k) {
+        const int err = (v[k] - q3[k]) * kErrorShare;
+        ahead[k] = err * 7 / 16, behind[k] = err * 3 / 16, under[k] = err * 5 / 16, beyond[k] = err / 16;
+      }
+      errors.Spread(x, ltr ? 1 : -1, ahead, behind, under, beyond);
+    }
+  }
+}
+
+} // namespace
+
+ClipAnalysis::ClipAnalysis(const BestGifOptions& options) : options_(options) {
+  options_.width = std::max(1, options.width);
+  options_.height = std::max(1, options.height);
+}
+
+void ClipAnalysis::Add(const RgbaImage& frame) {
+  const std::size_t n = static_cast<std::size_t>(options_.width) * options_.height;
+  const int w = options_.width;
+  const bool first = previous_.empty();
+  if (first) previous_.assign(n * 4, 0);
+  // A frame that changes a quarter of the canvas or more is read again and reduced on the
+  // workers; one that changes less is kept while the kept frames stay within the budget.
+  KeptFrame k;
+  bool recording = !first;
+  std::size_t changed = 0;
+  int x0 = w, x1 = -1, y0 = -1, y1 = -1;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t* p = frame.pixels.data() + i * 4;
+    if (!first && std::memcmp(p, &previous_[i * 4], 4) == 0) continue;
+    if (p[3] == 0)
+      anyClear_ = true;
+    else
+      histogram_.Add(p[0], p[1], p[2]);
+    if (!recording) continue;
+    if (++changed * 4 >= n) {
+      recording = false;
+      continue;
+    }
+    if (!k.runs.empty() && k.runs.back().first + k.runs.back().second == i)
+      ++k.runs.back().second;
+    else
+      k.runs.emplace_back(static_cast<std::uint32_t>(i), 1u);
+    k.rgba.insert(k.rgba.end(), p, p + 4);
+    const int x = int(i % static_cast<std::size_t>(w)), y = int(i / static_cast<std::size_t>(w));
+    x0 = std::min(x0, x), x1 = std::max(x1, x);
+    if (y0 < 0) y0 = y;
+    y1 = y;
+  }
+  std::memcpy(previous_.data(), frame.pixels.data(), n * 4);
+  const std::size_t bytes = k.rgba.size() + k.runs.size() * sizeof(k.runs[0]);
+  k.kept = recording && keptBytes_ + bytes <= kKeptBudget;
+  if (k.kept) {
+    keptBytes_ += bytes;
+    if (x1 >= 0) k.box = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+  } else {
+    k.runs = {};
+    k.rgba = {};
+  }
+  kept_.push_back(std::move(k));
+}
+
+ClipAnalysisResult ClipAnalysis::Finish() && {
+  ClipAnalysisResult result;
+  result.kept = std::move(kept_);
+  // A clip of exactly 256 colours and nothing transparent keeps them all; its changed
+  // rectangles are then drawn whole.
+  const bool exact256 = histogram_.ExactColors(256).size() == 256;
+  const bool reserveSlot = !(exact256 && !anyClear_);
+  ClipPalette& p = result.palette;
+  std::vector<Rgb> colours = BuildPalette(histogram_, reserveSlot ? 255 : 256, kRounds);
+  p.baselineError = PaletteError(histogram_, colours) / std::max<double>(1.0, static_cast<double>(histogram_.Pixels()));
+  if (colours.empty()) return result;
+  p.entries = colours;
+  if (reserveSlot) {
+    p.table.push_back(Rgb{});
+    p.transparent = 0;
+  }
+  p.table.insert(p.table.end(), colours.begin(), colours.end());
+  return result;
+}
+
+FrameReducer::FrameReducer(const BestGifOptions& options, ClipPalette palette) : options_(options), palette_(std::move(palette)) {
+  options_.width = std::max(1, options.width);
+  options_.height = std::max(1, options.height);
+}
+
+std::unique_ptr<NearestColorFinder> FrameReducer::takeFinder() const {
+  std::lock_guard lock(findersMutex_);
+  if (finders_.empty()) return std::make_unique<NearestColorFinder>(palette_.entries);
+  std::unique_ptr<NearestColorFinder> f = std::move(finders_.back());
+  finders_.pop_back();
+  return f;
+}
+
+void FrameReducer::giveBack(std::unique_ptr<NearestColorFinder> finder) const {
+  std::lock_guard lock(findersMutex_);
+  finders_.push_back(std::move(finder));
+}
+
+bool FrameReducer::GlobalServes(const ColorHistogram& histogram, bool anyClear) const {
+  const double pixels = std::max<double>(1.0, static_cast<double>(histogram.Pixels()));
+  return !palette_.table.empty() && (!anyClear || palette_.transparent) &&
+         PaletteError(histogram, palette_.entries) / pixels <= std::max(kGlobalGoodEnough, kJump * palette_.baselineError);
+}
+
+void FrameReducer::DitherOnGlobal(const std::uint8_t* rgba, const Rect& rect, const std::uint8_t* keep,
+                                  const std::uint8_t* previous, std::uint8_t* out) const {
+  std::unique_ptr<NearestColorFinder> finder = takeFinder();
+  ditherRect(rgba, options_.width, rect, palette_.entries, *finder, palette_.transparent ? 1 : 0,
+             palette_.transparent.value_or(0), keep, previous, out);
+  giveBack(std::move(finder));
+}
+
+ReducedFrame FrameReducer::Reduce(const RgbaImage& frame) const {
+  const std::size_t n = static_cast<std::size_t>(options_.width) * options_.height;
+  ReducedFrame out;
+  out.indices.resize(n);
+  if (options_.palette == PaletteKind::Octree) {
+    Bitmap bitmap(frame.width, frame.height, 24);
+    bool anyClear = false;
+    for (int y = 0; y < frame.height; ++y)
+      for (int x = 0; x < frame.width; ++x) {
+        std::memcpy(bitmap.row(y) + 3 * x, frame.at(x, y), 3);
+        anyClear |= frame.at(x, y)[3] == 0;
+      }
+    if (anyClear) {
+      bitmap.transparent = true;
+      bitmap.mask.resize(n);
+      for (std::size_t i = 0; i < n; ++i) bitmap.mask[i] = frame.pixels[i * 4 + 3] == 0;
+    }
+    PreparedFrame prepared = PrepareFrame(bitmap);
+    out.palette = std::move(prepared.Colors);
+    out.indices = std::move(prepared.Pixels);
+    out.transparentIndex = prepared.TransparentIndex;
+    return out;
+  }
+
+  // Whether the global table serves is judged on a quarter of the pixels; a table of its own
+  // is built from all of them.
+  const auto gather = [&](int step, bool& anyClear) {
+    ColorHistogram histogram;
+    anyClear = false;
+    for (int y = 0; y < frame.height; y += step)
+      for (int x = 0; x < frame.width; x += step) {
+        const std::uint8_t* p = frame.at(x, y);
+        if (p[3] == 0)
+          anyClear = true;
+        else
+          histogram.Add(p[0], p[1], p[2]);
+      }
+    return histogram;
+  };
+  const auto ownTable = [&](const ColorHistogram& histogram) {
+    out.palette.assign(1, Rgb{});
+    const std::vector<Rgb> own = BuildPalette(histogram, 255, kRounds);
+    out.palette.insert(out.palette.end(), own.begin(), own.end());
+  };
+  bool anyClear = false;
+  bool useGlobal = !palette_.table.empty();
+  if (useGlobal) {
+    const ColorHistogram sample = gather(2, anyClear);
+    const double pixels = std::max<double>(1.0, static_cast<double>(sample.Pixels()));
+    const double globalError = PaletteError(sample, palette_.entries) / pixels;
+    // A frame the table serves about as well as the clip as a whole keeps it.
+    if (globalError > std::max(kGlobalGoodEnough, kJump * palette_.baselineError)) {
+      const ColorHistogram all = gather(1, anyClear);
+      const double allPixels = std::max<double>(1.0, static_cast<double>(all.Pixels()));
+      ownTable(all);
+      const std::vector<Rgb> own(out.palette.begin() + 1, out.palette.end());
+      useGlobal = PaletteError(all, own) / allPixels >= kOwnTableGain * globalError;
+      if (useGlobal) out.palette.clear();
+    }
+  } else {
+    ownTable(gather(1, anyClear));
+  }
+  out.global = useGlobal;
+  const Rect canvas{0, 0, options_.width, options_.height};
+  if (useGlobal) {
+    out.transparentIndex = palette_.transparent;
+    DitherOnGlobal(frame.pixels.data(), canvas, nullptr, nullptr, out.indices.data());
+  } else {
+    out.transparentIndex = 0;
+    if (out.palette.size() == 1) out.palette.push_back(Rgb{});  // a wholly transparent frame
+    const std::vector<Rgb> entries(out.palette.begin() + 1, out.palette.end());
+    NearestColorFinder finder(entries);
+    ditherRect(frame.pixels.data(), frame.width, canvas, entries, finder, 1, 0, nullptr, nullptr, out.indices.data());
+  }
+  return out;
+}
+
+} // namespace framora
