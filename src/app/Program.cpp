@@ -5,7 +5,7 @@
 #include "app/FormConfig.h"
 #include "app/FormFrage.h"
 #include "app/FormFreeware.h"
-#include "app/GIFAnimator.h"
+#include "app/AnimationView.h"
 #include "app/Help.h"
 #include "app/StillView.h"
 #include "codec/Error.h"
@@ -110,14 +110,14 @@ Program::Program(Prompter& prompter)
   f.setDialogs(formConfig_, formFrage_);
   f.setCommands(this);
 
-  animator_ = new widgets::GIFAnimator;
+  animator_ = new widgets::AnimationView;
   f.setGifAnimator(animator_);
   stillView_ = new widgets::StillView;
   f.setStillView(stillView_);
   movie_ = new QMovie(stillView_);
   QObject::connect(movie_, &QMovie::frameChanged, stillView_,
                    [this] { stillView_->setPixmap(movie_->currentPixmap()); });
-  QObject::connect(animator_, &widgets::GIFAnimator::frameError, f.PanelAnim,
+  QObject::connect(animator_, &widgets::AnimationView::frameError, f.PanelAnim,
                    [this](const QString& message) { prompter_.message(MessageKind::Error, message); });
 
   colorPicker_ = new widgets::ColorPicker(f.ButtonPick, f.PanelColor, &f);

@@ -26,7 +26,7 @@ class FormFreeware;
 class FormRecord;
 namespace widgets {
 class ColorPicker;
-class GIFAnimator;
+class AnimationView;
 class StillView;
 } // namespace widgets
 
@@ -43,7 +43,7 @@ public:
   FormAvi& formAvi() { return *formAvi_; }
   FormFrage& formFrage() { return *formFrage_; }
   FormFreeware& formFreeware() { return *formFreeware_; }
-  widgets::GIFAnimator& animator() { return *animator_; }
+  widgets::AnimationView& animator() { return *animator_; }
   widgets::StillView& stillView() { return *stillView_; }
   widgets::ColorPicker& colorPicker() { return *colorPicker_; }
   GifBuilder& builder() { return builder_; }
@@ -94,7 +94,7 @@ private:
   FormFrage* formFrage_ = nullptr;
   FormFreeware* formFreeware_ = nullptr;
   FormRecord* formRecord_ = nullptr;
-  widgets::GIFAnimator* animator_ = nullptr;
+  widgets::AnimationView* animator_ = nullptr;
   widgets::StillView* stillView_ = nullptr;
   widgets::ColorPicker* colorPicker_ = nullptr;
   QProgressBar* progress_ = nullptr;

@@ -1,6 +1,6 @@
 // File > Export animation: the name first, then the build of the same rows into the chosen
 // format, shown where Qt reads it, its path in the status bar.
-#include "app/GIFAnimator.h"
+#include "app/AnimationView.h"
 #include "app/ProgramFixture.h"
 #include "app/StillView.h"
 #include "codec/AnimationInfo.h"

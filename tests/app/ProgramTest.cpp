@@ -1,6 +1,6 @@
 // The whole program as main() assembles it: the main window's buttons reach the production
 // core, the players and the video window through their wiring.
-#include "app/GIFAnimator.h"
+#include "app/AnimationView.h"
 #include "app/Program.h"
 #include "app/ProgramFixture.h"
 #include "app/StillView.h"

@@ -1,6 +1,6 @@
 // The animation view: frames advance on ticks, composed by disposal, painted at the top-left
 // with transparent parts showing the panel.
-#include "app/GIFAnimator.h"
+#include "app/AnimationView.h"
 #include "codec/Error.h"
 
 #include "AnimatedGifs.h"
@@ -22,12 +22,12 @@ using Rows = std::vector<std::string>;
 
 using test::kPanel;
 
-class GIFAnimatorTest : public ::testing::Test {
+class AnimationViewTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     panel = test::makePanel(10);
-    view = new widgets::GIFAnimator(panel.get());
+    view = new widgets::AnimationView(panel.get());
     view->setGeometry(0, 0, 8, 8);
     panel->show();
   }
@@ -44,7 +44,7 @@ protected:
 
   QTemporaryDir dir;
   std::unique_ptr<QWidget> panel;
-  widgets::GIFAnimator* view = nullptr;
+  widgets::AnimationView* view = nullptr;
 };
 
 struct PlayCase {
@@ -85,9 +85,9 @@ const PlayCase kPlayCases[] = {
 
 void PrintTo(const PlayCase& c, std::ostream* os) { *os << c.name; }
 
-class GIFAnimatorPlayTest : public GIFAnimatorTest, public ::testing::WithParamInterface<PlayCase> {};
+class AnimationViewPlayTest : public AnimationViewTest, public ::testing::WithParamInterface<PlayCase> {};
 
-TEST_P(GIFAnimatorPlayTest, TicksShowComposedFrames) {
+TEST_P(AnimationViewPlayTest, TicksShowComposedFrames) {
   const PlayCase& c = GetParam();
   view->LoadFromFile(file("a.gif", animatedGif(4, 4, c.frames)));
   view->setAnimate(true);
@@ -100,10 +100,10 @@ TEST_P(GIFAnimatorPlayTest, TicksShowComposedFrames) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, GIFAnimatorPlayTest, ::testing::ValuesIn(kPlayCases),
+INSTANTIATE_TEST_SUITE_P(Frames, AnimationViewPlayTest, ::testing::ValuesIn(kPlayCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(GIFAnimatorTest, TicksAreIgnoredWhenStoppedHiddenOrSingleImage) {
+TEST_F(AnimationViewTest, TicksAreIgnoredWhenStoppedHiddenOrSingleImage) {
   view->LoadFromFile(file("two.gif", animatedGif(4, 4, {solid(0, 0, 4, 4, 0), solid(0, 0, 4, 4, 1)})));
   EXPECT_FALSE(view->tick()) << "not animating";
   view->setAnimate(true);
@@ -121,7 +121,7 @@ TEST_F(GIFAnimatorTest, TicksAreIgnoredWhenStoppedHiddenOrSingleImage) {
   EXPECT_EQ(painted(), (Rows{"BBBB", "BBBB", "BBBB", "BBBB", "P"}));
 }
 
-TEST_F(GIFAnimatorTest, NewImageKeepsRunningFromItsFirstFrame) {
+TEST_F(AnimationViewTest, NewImageKeepsRunningFromItsFirstFrame) {
   view->LoadFromFile(file("a.gif", animatedGif(4, 4, {solid(0, 0, 4, 4, 0), solid(0, 0, 4, 4, 1)})));
   view->setAnimate(true);
   ASSERT_TRUE(view->tick());
@@ -135,7 +135,7 @@ TEST_F(GIFAnimatorTest, NewImageKeepsRunningFromItsFirstFrame) {
   EXPECT_EQ(painted(), (Rows{"YYPP", "YYPP", "PPPP", "PPPP", "P"}));
 }
 
-TEST_F(GIFAnimatorTest, TimerRunsAtOnceThenAtTheShownFramesInterval) {
+TEST_F(AnimationViewTest, TimerRunsAtOnceThenAtTheShownFramesInterval) {
   // Delays in hundredths and the interval they play at.
   const std::pair<int, int> delays[] = {{7, 70}, {0, 50}, {1500, 10000}};
   std::vector<GifFrame> frames;
@@ -158,7 +158,7 @@ TEST_F(GIFAnimatorTest, TimerRunsAtOnceThenAtTheShownFramesInterval) {
   EXPECT_EQ(view->frameIndex(), stoppedAt) << "stopping keeps the frame shown";
 }
 
-TEST_F(GIFAnimatorTest, FailedLoadThrowsReadersMessageAndLeavesViewEmpty) {
+TEST_F(AnimationViewTest, FailedLoadThrowsReadersMessageAndLeavesViewEmpty) {
   const struct {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -183,7 +183,7 @@ TEST_F(GIFAnimatorTest, FailedLoadThrowsReadersMessageAndLeavesViewEmpty) {
   }
 }
 
-TEST_F(GIFAnimatorTest, ClearEmptiesTheView) {
+TEST_F(AnimationViewTest, ClearEmptiesTheView) {
   view->LoadFromFile(file("a.gif", animatedGif(4, 4, {solid(0, 0, 4, 4, 0), solid(0, 0, 4, 4, 1)})));
   view->setAnimate(true);
   view->Clear();

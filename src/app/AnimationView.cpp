@@ -1,4 +1,4 @@
-#include "app/GIFAnimator.h"
+#include "app/AnimationView.h"
 
 #include "codec/Error.h"
 
@@ -18,7 +18,7 @@ QImage wrap(const Canvas& c) {
 
 } // namespace
 
-GIFAnimator::GIFAnimator(QWidget* parent) : QWidget(parent) {
+AnimationView::AnimationView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("GIFAnimator"));
   // Left unfilled: the panel's background shows through transparent and empty parts.
   setAutoFillBackground(false);
@@ -31,7 +31,7 @@ GIFAnimator::GIFAnimator(QWidget* parent) : QWidget(parent) {
   connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
 }
 
-void GIFAnimator::LoadFromFile(const QString& fileName) {
+void AnimationView::LoadFromFile(const QString& fileName) {
   failedFrame_ = -1;
   try {
     player_.Image().LoadFromFile(QFile::encodeName(fileName).toStdString());
@@ -46,27 +46,27 @@ void GIFAnimator::LoadFromFile(const QString& fileName) {
   updateGeometry();
 }
 
-void GIFAnimator::Clear() {
+void AnimationView::Clear() {
   failedFrame_ = -1;
   player_.Image().Clear();
   armTimer();
   updateGeometry();
 }
 
-void GIFAnimator::setAnimate(bool value) {
+void AnimationView::setAnimate(bool value) {
   player_.SetAnimate(value);
   armTimer();
   update();
 }
 
-void GIFAnimator::armTimer() {
+void AnimationView::armTimer() {
   if (player_.TimerEnabled())
     timer_.start(player_.NextTickDelay());
   else
     timer_.stop();
 }
 
-bool GIFAnimator::tick() {
+bool AnimationView::tick() {
   player_.Visible = isVisible();
   const bool changed = player_.Tick();
   if (changed) compose();  // decode in the tick, so painting only draws
@@ -74,7 +74,7 @@ bool GIFAnimator::tick() {
   return changed;
 }
 
-bool GIFAnimator::compose() {
+bool AnimationView::compose() {
   if (player_.Image().Empty()) return true;
   const int frame = player_.FrameIndex();
   if (frame == failedFrame_) return false;
@@ -93,18 +93,18 @@ bool GIFAnimator::compose() {
   }
 }
 
-QImage GIFAnimator::currentFrame() {
+QImage AnimationView::currentFrame() {
   if (!compose()) return {};
   const Canvas& c = player_.Picture();
   if (c.pixels.empty()) return {};
   return wrap(c).copy();
 }
 
-QSize GIFAnimator::sizeHint() const {
+QSize AnimationView::sizeHint() const {
   return isEmpty() ? QSize(0, 0) : QSize(imageWidth(), imageHeight());
 }
 
-void GIFAnimator::paintEvent(QPaintEvent*) {
+void AnimationView::paintEvent(QPaintEvent*) {
   if (buffer_.size() != size()) buffer_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
   if (buffer_.isNull()) return;
   buffer_.fill(Qt::transparent);

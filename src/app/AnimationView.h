@@ -1,7 +1,7 @@
 #pragma once
-// The animation view: plays the preview image of the playback rules (codec/Player.h) on a
-// timer and paints the composed frame at the top-left corner at its own size. Transparent
-// parts are left unpainted, so the parent panel's background shows through.
+// The animation view, the preview control named GIFAnimator: plays the preview image with the
+// player of codec/Player.h on a timer and paints the composed frame at the top-left corner at
+// its own size. Transparent parts are left unpainted, so the parent panel's background shows through.
 #include "codec/Player.h"
 
 #include <QImage>
@@ -11,10 +11,10 @@
 
 namespace framora::widgets {
 
-class GIFAnimator : public QWidget {
+class AnimationView : public QWidget {
   Q_OBJECT
 public:
-  explicit GIFAnimator(QWidget* parent = nullptr);
+  explicit AnimationView(QWidget* parent = nullptr);
 
   // Reads a GIF into the view's image and resets it to the first frame; a running animation
   // keeps running with the new image. Throws CodecError with the reader's message; the view
