@@ -3,6 +3,8 @@
 # two builds can be compared byte for byte (a restructuring must leave every file unchanged):
 #   - each bench set built three ways (defaults; --no-optimize --no-loop; --transparent),
 #     once on one thread and once on two,
+#   - the photo and screen sets with the best GIF writer and its parts (--best on one and two
+#     threads, --palette best, --palette octree, --shrink) and exported as WebP, APNG, MP4, WebM,
 #   - every GIF of the corpus split (composed and --raw) and the composed frames built again.
 #
 #   bench/byte_identity.sh [INPUTS_DIR [CORPUS_DIR]] > manifest.txt
@@ -39,6 +41,25 @@ for set in photo screen big; do
       "$CLI" build --threads "$threads" "${opts[@]}" -o "$out" "$INPUTS/$set"/f*.png >/dev/null 2>&1
       echo "build $set $variant threads=$threads rc=$? $( [ -f "$out" ] && sum "$out")"
     done
+  done
+done
+
+for set in photo screen; do
+  [ -d "$INPUTS/$set" ] || continue
+  for variant in best best1 palette octree shrink webp apng mp4 webm; do
+    ext=gif
+    case $variant in
+      best) opts=(--best --threads 2) ;;
+      best1) opts=(--best --threads 1) ;;
+      palette) opts=(--palette best) ;;
+      octree) opts=(--palette octree) ;;
+      shrink) opts=(--shrink) ;;
+      *) opts=(); ext=$variant ;;
+    esac
+    out="$WORK/$set-$variant.$ext"
+    "$CLI" build "${opts[@]}" -o "$out" "$INPUTS/$set"/f*.png >/dev/null 2>&1
+    echo "build $set $variant rc=$? $( [ -f "$out" ] && sum "$out")"
+    rm -f "$out"
   done
 done
 
