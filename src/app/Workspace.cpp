@@ -4,6 +4,7 @@
 #include "app/WebSites.h"
 #include "platform/Paths.h"
 #include "platform/Prompter.h"
+#include "video/VideoExtractor.h"
 
 #include <QCollator>
 #include <QDir>
@@ -80,8 +81,8 @@ constexpr StepName kStepNames[] = {
 } // namespace
 
 DropPlan Workspace::planDrop(const QStringList& paths, bool onPreview) {
-  static const QStringList pictures = {"bmp", "gif", "png", "jpg", "jpeg", "tif", "tiff", "ico"};
-  static const QStringList videos = {"avi", "mp4", "m4v", "mkv", "webm", "mov", "mpg", "mpeg"};
+  static const QStringList pictures = FrameListEditor::PictureExtensions();
+  static const QStringList videos = VideoFileExtensions();
   // The C locale's collator compares plain code points and ignores the numeric mode.
   const QLocale locale = QLocale::system().language() == QLocale::C ? QLocale(QLocale::English) : QLocale::system();
   QCollator natural(locale);

@@ -17,39 +17,72 @@ namespace framora {
 
 namespace {
 
-struct Registration {
-  std::string_view extension;
+bool starts(const std::uint8_t* d, std::size_t n, const char* sig, std::size_t len, std::size_t at = 0) {
+  return n >= at + len && std::memcmp(d + at, sig, len) == 0;
+}
+
+// One row per format the picture loader knows: its extensions, whether the open dialogs and
+// drops offer it, its signature (exact), a start its decoder might still take (at least as
+// lenient as the decoder, which gives its own error for the others), and its decoder.
+struct PictureFormat {
   Picture::Kind kind;
+  std::vector<std::string_view> extensions;
+  bool offered;
+  bool (*sniff)(const std::uint8_t* d, std::size_t n);
+  bool (*plausible)(const std::uint8_t* d, std::size_t n);
+  framora::Bitmap (*decode)(const std::uint8_t* d, std::size_t n, const Limits& limits, std::string& warning);
 };
-constexpr Registration kRegistry[] = {
-    {"bmp", Picture::Kind::Bitmap},   {"ico", Picture::Kind::Icon},   {"wmf", Picture::Kind::Metafile},
-    {"emf", Picture::Kind::Metafile}, {"tif", Picture::Kind::Tiff},   {"tiff", Picture::Kind::Tiff},
-    {"jpg", Picture::Kind::Jpeg},     {"jpeg", Picture::Kind::Jpeg},  {"png", Picture::Kind::Png},
-    {"ani", Picture::Kind::AnimatedCursor}, {"gif", Picture::Kind::Gif},
-};
+
+const std::vector<PictureFormat>& Formats() {
+  using K = Picture::Kind;
+  using D = const std::uint8_t*;
+  using N = std::size_t;
+  static const std::vector<PictureFormat> formats = {
+      {K::Bitmap, {"bmp"}, true, [](D d, N n) { return starts(d, n, "BM", 2); }, [](D d, N n) { return starts(d, n, "BM", 2); },
+       [](D d, N n, const Limits& l, std::string&) { return DecodeBmp(d, n, l); }},
+      // GIF pictures are decoded by the picture itself (it keeps the whole animation).
+      {K::Gif, {"gif"}, true, [](D d, N n) { return starts(d, n, "GIF8", 4); }, [](D d, N n) { return gif::HasSignature(d, n); },
+       nullptr},
+      {K::Png, {"png"}, true, [](D d, N n) { return starts(d, n, "\x89PNG\r\n\x1a\n", 8); },
+       [](D d, N n) { return starts(d, n, "\x89PNG\r\n\x1a\n", 8); },
+       [](D d, N n, const Limits& l, std::string&) { return DecodePng(d, n, l); }},
+      {K::Jpeg, {"jpg", "jpeg"}, true, [](D d, N n) { return starts(d, n, "\xFF\xD8\xFF", 3); },
+       [](D d, N n) { return starts(d, n, "\xFF\xD8", 2); },
+       [](D d, N n, const Limits& l, std::string& warning) { return DecodeJpeg(d, n, &warning, l); }},
+      {K::Tiff, {"tif", "tiff"}, true, [](D d, N n) { return starts(d, n, "II*\0", 4) || starts(d, n, "MM\0*", 4); },
+       [](D d, N n) { return starts(d, n, "II", 2) || starts(d, n, "MM", 2); },
+       [](D d, N n, const Limits& l, std::string&) { return DecodeTiff(d, n, l); }},
+      {K::Icon, {"ico"}, true, [](D d, N n) { return starts(d, n, "\0\0\1\0", 4) || starts(d, n, "\0\0\2\0", 4); },
+       [](D d, N n) { return starts(d, n, "\0\0\1\0", 4) || starts(d, n, "\0\0\2\0", 4); },
+       [](D d, N n, const Limits& l, std::string&) { return DecodeIco(d, n, l); }},
+      {K::AnimatedCursor, {"ani"}, false, [](D d, N n) { return starts(d, n, "RIFF", 4) && starts(d, n, "ACON", 4, 8); },
+       [](D d, N n) { return starts(d, n, "RIFF", 4) && starts(d, n, "ACON", 4, 8); },
+       [](D d, N n, const Limits& l, std::string&) { return DecodeAni(d, n, l); }},
+      // Recognised, but there is no metafile decoder.
+      {K::Metafile, {"wmf", "emf"}, false,
+       [](D d, N n) { return starts(d, n, "\xD7\xCD\xC6\x9A", 4) || starts(d, n, "\x01\0\x09\0", 4) || starts(d, n, " EMF", 4, 40); },
+       [](D, N) { return true; },
+       [](D, N, const Limits&, std::string&) -> framora::Bitmap { throw CodecError(ErrorCode::NoMetafileDecoder, {""}, Language::English); }},
+  };
+  return formats;
+}
+
+const PictureFormat* FormatOf(Picture::Kind kind) {
+  for (const PictureFormat& f : Formats())
+    if (f.kind == kind) return &f;
+  return nullptr;
+}
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
 
-// Whether the first bytes can start a file of the kind: at least as lenient as its decoder,
-// which gives its own error for those that cannot.
+// Whether the first bytes can start a file of the kind.
 bool PlausibleStart(Picture::Kind kind, const std::uint8_t* d, std::size_t n) {
-  auto starts = [&](const char* sig, std::size_t len, std::size_t at = 0) {
-    return n >= at + len && std::memcmp(d + at, sig, len) == 0;
-  };
-  switch (kind) {
-  case Picture::Kind::Bitmap: return starts("BM", 2);
-  case Picture::Kind::Png: return starts("\x89PNG\r\n\x1a\n", 8);
-  case Picture::Kind::Jpeg: return starts("\xFF\xD8", 2);
-  case Picture::Kind::Tiff: return starts("II", 2) || starts("MM", 2);
-  case Picture::Kind::Icon: return starts("\0\0\1\0", 4) || starts("\0\0\2\0", 4);
-  case Picture::Kind::AnimatedCursor: return starts("RIFF", 4) && starts("ACON", 4, 8);
-  case Picture::Kind::Gif: return gif::HasSignature(d, n);
-  case Picture::Kind::Ole: return Picture::Sniff(d, n) != Picture::Kind::None;
-  default: return true;
-  }
+  if (kind == Picture::Kind::Ole) return Picture::Sniff(d, n) != Picture::Kind::None;
+  const PictureFormat* format = FormatOf(kind);
+  return !format || format->plausible(d, n);
 }
 
 // Bytes a file of the kind may have at most, from the largest picture the decoders take: 4 a
@@ -70,26 +103,23 @@ std::size_t MaxFileBytes(Picture::Kind kind, const Limits& limits) {
 Picture::Kind Picture::KindForExtension(const std::string& extension) {
   if (extension.empty()) return Kind::Ole;
   const std::string ext = lower(extension);
-  Kind found = Kind::None;
-  for (const auto& r : kRegistry)
-    if (r.extension == ext) found = r.kind;
-  if (found == Kind::None) throw CodecError(ErrorCode::UnknownFileExtension, {extension});
-  return found;
+  for (const PictureFormat& f : Formats())
+    for (const std::string_view e : f.extensions)
+      if (e == ext) return f.kind;
+  throw CodecError(ErrorCode::UnknownFileExtension, {extension});
 }
 
 Picture::Kind Picture::Sniff(const std::uint8_t* d, std::size_t n) {
-  auto starts = [&](const char* sig, std::size_t len, std::size_t at = 0) {
-    return n >= at + len && std::memcmp(d + at, sig, len) == 0;
-  };
-  if (starts("BM", 2)) return Kind::Bitmap;
-  if (starts("GIF8", 4)) return Kind::Gif;
-  if (starts("\x89PNG\r\n\x1a\n", 8)) return Kind::Png;
-  if (starts("\xFF\xD8\xFF", 3)) return Kind::Jpeg;
-  if (starts("II*\0", 4) || starts("MM\0*", 4)) return Kind::Tiff;
-  if (starts("\0\0\1\0", 4) || starts("\0\0\2\0", 4)) return Kind::Icon;
-  if (starts("RIFF", 4) && starts("ACON", 4, 8)) return Kind::AnimatedCursor;
-  if (starts("\xD7\xCD\xC6\x9A", 4) || starts("\x01\0\x09\0", 4) || starts(" EMF", 4, 40)) return Kind::Metafile;
+  for (const PictureFormat& f : Formats())
+    if (f.sniff(d, n)) return f.kind;
   return Kind::None;
+}
+
+std::vector<std::string> Picture::OfferedExtensions() {
+  std::vector<std::string> out;
+  for (const PictureFormat& f : Formats())
+    if (f.offered) out.insert(out.end(), f.extensions.begin(), f.extensions.end());
+  return out;
 }
 
 void Picture::LoadFromFile(const std::string& fileName) {
@@ -123,21 +153,14 @@ void Picture::LoadFromMemory(const std::uint8_t* data, std::size_t size, Kind ki
   framora::Bitmap bmp;
   std::shared_ptr<GifPicture> gif;
   std::string warning;
-  switch (kind) {
-  case Kind::Bitmap: bmp = DecodeBmp(data, size, limits); break;
-  case Kind::Icon: bmp = DecodeIco(data, size, limits); break;
-  case Kind::AnimatedCursor: bmp = DecodeAni(data, size, limits); break;
-  case Kind::Png: bmp = DecodePng(data, size, limits); break;
-  case Kind::Jpeg: bmp = DecodeJpeg(data, size, &warning, limits); break;
-  case Kind::Tiff: bmp = DecodeTiff(data, size, limits); break;
-  case Kind::Gif:
+  const PictureFormat* format = FormatOf(kind);
+  if (!format) throw CodecError(ErrorCode::UnrecognizedFormat, Language::English);
+  if (kind == Kind::Gif) {
     gif = std::make_shared<GifPicture>();
     gif->LoadFromMemory(data, size, limits);
     bmp = gif->ToBitmap();
-    break;
-  case Kind::Metafile: throw CodecError(ErrorCode::NoMetafileDecoder, {""}, Language::English);
-  case Kind::None:
-  case Kind::Ole: throw CodecError(ErrorCode::UnrecognizedFormat, Language::English);
+  } else {
+    bmp = format->decode(data, size, limits, warning);
   }
   bitmap_ = std::move(bmp);
   gif_ = std::move(gif);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 #include <string>
+#include <vector>
 
 namespace framora {
 
@@ -45,6 +46,9 @@ public:
   static Kind KindForExtension(const std::string& extension);
   // What the first bytes look like; Kind::None when they match no known format.
   static Kind Sniff(const std::uint8_t* data, std::size_t size);
+  // The extensions (lower case, without the dot) of the formats the open dialogs and drops
+  // offer, in the order the dialogs list them: bmp, gif, png, jpg, jpeg, tif, tiff, ico.
+  static std::vector<std::string> OfferedExtensions();
 
 private:
   Kind kind_ = Kind::None;

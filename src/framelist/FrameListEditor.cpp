@@ -16,12 +16,24 @@ namespace framora {
 
 using Col = FrameListModel::Column;
 
-// The described first entry stays the default; every format the loader knows comes right after it.
-const QString FrameListEditor::OpenPictureFilter = QStringLiteral(
-    "All (*.gif,*.bmp)|*.gif;*.bmp|"
-    "All pictures (*.bmp,*.gif,*.png,*.jpg,*.jpeg,*.tif,*.tiff,*.ico)|*.bmp;*.gif;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.ico|"
-    "Gif  (*.gif)|*.gif|Bitmaps (*.bmp)|*.bmp|"
-    "Other pictures (*.png,*.jpg,*.jpeg,*.tif,*.tiff,*.ico)|*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.ico");
+QStringList FrameListEditor::PictureExtensions() {
+  QStringList out;
+  for (const std::string& e : Picture::OfferedExtensions()) out << QString::fromStdString(e);
+  return out;
+}
+
+// The described entries stay, the first the default; every format the loader offers comes right
+// after it, and the others than GIF and BMP once more at the end.
+const QString FrameListEditor::OpenPictureFilter = [] {
+  const auto entry = [](const QString& name, const QStringList& extensions) {
+    return QStringLiteral("%1 (*.%2)|*.%3").arg(name, extensions.join(QStringLiteral(",*.")), extensions.join(QStringLiteral(";*.")));
+  };
+  QStringList others = PictureExtensions();
+  others.removeAll(QStringLiteral("bmp"));
+  others.removeAll(QStringLiteral("gif"));
+  return QStringLiteral("All (*.gif,*.bmp)|*.gif;*.bmp|") + entry(QStringLiteral("All pictures"), PictureExtensions()) +
+         QStringLiteral("|Gif  (*.gif)|*.gif|Bitmaps (*.bmp)|*.bmp|") + entry(QStringLiteral("Other pictures"), others);
+}();
 
 Bitmap loadPicture(const QString& path) {
   Picture picture;

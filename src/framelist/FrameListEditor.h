@@ -41,6 +41,8 @@ public:
   static constexpr int MaxFilesPerOpen = 500;
   // Entries of the open-images dialog.
   static const QString OpenPictureFilter;
+  // The extensions of the pictures the dialogs offer and drops take (the picture loader's table).
+  static QStringList PictureExtensions();
 
   explicit FrameListEditor(QObject* parent = nullptr);
 

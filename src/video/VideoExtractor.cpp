@@ -378,4 +378,8 @@ AviExtractResult ExtractAviFrames(const QString& path, const AviExtractRequest& 
   return result;
 }
 
+QStringList VideoFileExtensions() {
+  return {"avi", "mp4", "m4v", "mkv", "webm", "mov", "mpg", "mpeg"};
+}
+
 }  // namespace framora

@@ -36,6 +36,10 @@ inline const QString kTextErrorCreatingFrame = QStringLiteral("Error creating fr
 
 // Delay in ms suggested for a video: runTime * 1000 / (end + 1) rounded to a multiple of 100
 // (halves to the even multiple), and 100 when that gives 0 or cannot be computed.
+// The extensions (lower case, without the dot) of the video files the extraction opens, for
+// its open dialog and for drops.
+QStringList VideoFileExtensions();
+
 int SuggestedFrameDelay(double runTimeSeconds, long long end);
 
 // "avframe" + number with at least two digits + ".bmp".

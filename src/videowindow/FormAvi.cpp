@@ -127,7 +127,7 @@ FormAvi::FormAvi(Prompter& prompter, QWidget* parent)
 FormAvi::~FormAvi() { qApp->removeEventFilter(this); }
 
 QString FormAvi::openFilter() {
-  return QStringLiteral("Avi (*.avi);;Video files (*.avi *.mp4 *.m4v *.mkv *.webm *.mov *.mpg *.mpeg)");
+  return QStringLiteral("Avi (*.avi);;Video files (*.%1)").arg(VideoFileExtensions().join(QStringLiteral(" *.")));
 }
 
 QStringList FormAvi::memoLines() const {
