@@ -14,7 +14,7 @@
 #include "platform/Prompter.h"
 #include "platform/Version.h"
 #include "production/BrowserPreview.h"
-#include "production/FFmpegEncoders.h"
+#include "production/FrameEncoder.h"
 #include "video/ScreenRecorder.h"
 #include "videowindow/FormAvi.h"
 #include "videowindow/FormRecord.h"
@@ -224,8 +224,7 @@ void Program::ExportAnimation() {
                                                 : QStringLiteral("Animation exportieren"));
   if (path.isEmpty()) return;
   // A name of no export format becomes a WebP (a .gif one stays a GIF).
-  if (!FrameEncoderForExtension(path) && QFileInfo(path).suffix().toLower() != QLatin1String("gif"))
-    path += QStringLiteral(".webp");
+  if (!OutputFormatFor(path)) path += QStringLiteral(".webp");
   BuildInputs in = buildInputs();
   in.outputName = path;
   runBuild(in, [&](const QString&) { return path; });

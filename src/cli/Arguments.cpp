@@ -130,13 +130,20 @@ QString foreignOption(const Args& a, const QString& command) {
   if (command != QLatin1String("build") && (a.quality >= 0 || a.lossless))
     return QStringLiteral("--quality and --lossless belong to build");
   if (command == QLatin1String("build")) {
-    // Which outputs take them: lossy ones the quality, WebP also lossless.
-    const QString extension = QFileInfo(a.output).suffix().toLower();
-    const bool lossy = extension == QLatin1String("webp") || extension == QLatin1String("mp4") ||
-                       extension == QLatin1String("webm");
-    if (a.quality >= 0 && !lossy) return QStringLiteral("--quality is for .webp, .mp4 and .webm outputs");
-    if (a.lossless && extension != QLatin1String("webp")) return QStringLiteral("--lossless is for .webp outputs");
-    if ((a.best || a.shrink || !a.palette.isEmpty()) && FrameEncoderForExtension(a.output))
+    // Which outputs take them, from the format table.
+    const OutputFormat* format = OutputFormatFor(a.output);
+    const auto outputsThat = [](bool OutputFormat::*takes) {
+      QStringList names;
+      for (const OutputFormat& f : OutputFormats())
+        if (f.*takes) names << QStringLiteral(".") + f.extensions.front();
+      if (names.size() < 2) return names.join(QString());
+      return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.back();
+    };
+    if (a.quality >= 0 && !(format && format->takesQuality))
+      return QStringLiteral("--quality is for %1 outputs").arg(outputsThat(&OutputFormat::takesQuality));
+    if (a.lossless && !(format && format->takesLossless))
+      return QStringLiteral("--lossless is for %1 outputs").arg(outputsThat(&OutputFormat::takesLossless));
+    if ((a.best || a.shrink || !a.palette.isEmpty()) && format && !format->gif)
       return QStringLiteral("--best, --palette and --shrink are for .gif outputs");
   }
   return {};

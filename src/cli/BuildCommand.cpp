@@ -3,6 +3,7 @@
 #include "cli/Console.h"
 #include "framelist/FrameListEditor.h"
 #include "platform/TextFile.h"
+#include "production/FrameEncoder.h"
 #include "production/GifBuilder.h"
 #include "production/ProductionTexts.h"
 
@@ -47,7 +48,13 @@ private:
 int runBuild(const QStringList& argv) {
   Args a;
   if (const QString err = parseArgs(argv, a); !err.isEmpty()) return usageError(err);
-  if (a.output.isEmpty()) return usageError(QStringLiteral("build needs -o OUT.gif (or .webp, .apng, .png, .mp4, .webm)"));
+  if (a.output.isEmpty()) {
+    QStringList others;
+    for (const OutputFormat& f : OutputFormats())
+      if (!f.gif)
+        for (const QString& e : f.extensions) others << QStringLiteral(".") + e;
+    return usageError(QStringLiteral("build needs -o OUT.gif (or %1)").arg(others.join(QStringLiteral(", "))));
+  }
   if (const QString err = foreignOption(a, QStringLiteral("build")); !err.isEmpty()) return usageError(err);
 
   FrameListEditor editor;

@@ -3,7 +3,6 @@
 #include "codec/Error.h"
 #include "codec/FileReplace.h"
 #include "libav/LibavPtr.h"
-#include "platform/FileFilter.h"
 #include "platform/Paths.h"
 
 #include <QFile>
@@ -36,11 +35,6 @@ FFmpegFormat WebPFormat() { return {"webp", "webp", "libwebp_anim", "libavcodec5
 FFmpegFormat ApngFormat(const char* extension) { return {extension, "apng", "apng", "libavcodec59", false}; }
 FFmpegFormat Mp4Format() { return {"mp4", "mp4", "libx264", "libavcodec59", true}; }
 FFmpegFormat WebMFormat() { return {"webm", "webm", "libvpx-vp9", "libavcodec59", true}; }
-
-QString ExportSaveFilter() {
-  return qtFileFilter(QStringLiteral("WebP animation (*.webp)|*.webp|APNG animation (*.apng;*.png)|*.apng;*.png|"
-                                     "MP4 video (*.mp4)|*.mp4|WebM video (*.webm)|*.webm"));
-}
 
 ConstantRate ConstantRateFor(const std::vector<int>& delaysMs) {
   ConstantRate rate{kMinimumPeriodMs, {}};

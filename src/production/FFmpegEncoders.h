@@ -24,9 +24,6 @@ FFmpegFormat WebMFormat();
 
 std::unique_ptr<FrameEncoder> MakeFFmpegEncoder(const FFmpegFormat& format);
 
-// The save dialog's filter for the formats above, in Qt's form (WebP first).
-QString ExportSaveFilter();
-
 // A constant frame rate for frames with the given delays (ms): each frame is shown for
 // `repeats[i]` periods of `periodMs`. The period is the longest that keeps every delay exactly
 // when that is at least kMinimumPeriodMs; otherwise the one (>= kMinimumPeriodMs) that keeps

@@ -5,17 +5,19 @@
 // (PlaceOnCanvas), and hands it over in row order with its delay in milliseconds; the file
 // name may be known only when all frames are in (the window asks for it then).
 //
-// Adding a format: one class deriving from FrameEncoder and one line in the table of
-// FrameEncoder.cpp; the build, the window and framora-cli pick it by the output's extension.
+// Adding a format: one class deriving from FrameEncoder and one row in the format table of
+// FrameEncoder.cpp; the build, the export dialog and framora-cli read that table.
 #include "codec/Bitmap.h"
 #include "codec/RgbaImage.h"
 #include "production/FramePipeline.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <any>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace framora {
 
@@ -64,8 +66,24 @@ public:
   virtual void finish(const QString& path) = 0;
 };
 
+// What the build, the export dialog and framora-cli know of an output format: one row each.
+struct OutputFormat {
+  QStringList extensions;   // lower case, without the dot; the first is the one written
+  QString filterName;       // its entry in the export dialog ("WebP animation"); empty: not offered
+  bool gif = false;         // written by the GIF writers (the classic build or, with its options, the best one)
+  bool takesQuality = false, takesLossless = false;
+  // The true-colour encoder; nullptr for GIF.
+  std::unique_ptr<FrameEncoder> (*make)(const QString& extension) = nullptr;
+};
+
+// GIF first, then WebP, APNG, MP4, WebM.
+const std::vector<OutputFormat>& OutputFormats();
+// The row for a file name's extension (any case); nullptr for an extension of none.
+const OutputFormat* OutputFormatFor(const QString& fileName);
 // The encoder for a file name's extension ("webp", "apng"/"png", "mp4", "webm"); nullptr for
 // a GIF or an unknown extension, which the classic build writes.
 std::unique_ptr<FrameEncoder> FrameEncoderForExtension(const QString& fileName);
+// The export dialog's filter, in Qt's form (WebP first).
+QString ExportSaveFilter();
 
 } // namespace framora
