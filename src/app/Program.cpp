@@ -36,15 +36,13 @@ namespace framora {
 class Program::VideoSink : public FrameListSink {
 public:
   explicit VideoSink(Workspace& workspace) : workspace_(workspace), editor_(workspace.editor()) {}
-  void replaceFrames(const QString& folder, const QList<VideoFrameRow>& rows, int count) override {
+  void replaceFrames(const QString& folder, const QList<FrameRow>& rows, int count) override {
     replaceFrameList({folder, rows, count});
   }
   void replaceFrameList(const VideoFrameList& list) override {
     Workspace::Step step(workspace_, Workspace::StepKind::VideoFrames);
-    QList<FrameRow> rows;
-    for (const VideoFrameRow& r : list.rows) rows.append({r.file, r.delay, r.disposal});
     auto size = [](int n) { return n > 0 ? QString::number(n) : QString(); };
-    editor_.replaceFrames(list.folder, rows, size(list.width), size(list.height), list.count);
+    editor_.replaceFrames(list.folder, list.rows, size(list.width), size(list.height), list.count);
   }
 
 private:

@@ -110,7 +110,7 @@ int runExtract(const QStringList& argv) {
     editor.setFolderText(list->folder);
     editor.model().setRowCount(int(list->rows.size()));
     for (int i = 0; i < list->rows.size(); ++i)
-      editor.model().setRow(i, {list->rows.at(i).file, list->rows.at(i).delay, list->rows.at(i).disposal});
+      editor.model().setRow(i, list->rows.at(i));
     editor.setWidthText(QString::number(r.width));
     editor.setHeightText(QString::number(r.height));
     editor.setCountText(QString::number(list->count));

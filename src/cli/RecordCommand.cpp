@@ -27,7 +27,7 @@ QString writeTemplate(const VideoFrameList& list, const QString& file) {
   editor.setFolderText(list.folder);
   editor.model().setRowCount(std::max(1, int(list.rows.size())));
   for (int i = 0; i < list.rows.size(); ++i)
-    editor.model().setRow(i, {list.rows.at(i).file, list.rows.at(i).delay, list.rows.at(i).disposal});
+    editor.model().setRow(i, list.rows.at(i));
   editor.setWidthText(QString::number(list.width));
   editor.setHeightText(QString::number(list.height));
   editor.setCountText(QString::number(list.count));

@@ -3,18 +3,13 @@
 // written by the build, the split, the video import and the template files.
 // Column 0 shows the 1-based position; columns 1..3 hold file name, delay (ms) and disposal
 // as text. There is always at least one row.
+#include "framelist/FrameRow.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 #include <QVector>
 
 namespace framora {
-
-struct FrameRow {
-  QString fileName;
-  QString delay;
-  QString disposal;
-  bool operator==(const FrameRow&) const = default;
-};
 
 class FrameListModel : public QAbstractTableModel {
   Q_OBJECT

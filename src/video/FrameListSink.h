@@ -1,6 +1,8 @@
 #pragma once
 // How the video window and the screen recorder hand their frames to the frame list without
 // knowing the main window.
+#include "framelist/FrameRow.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -9,16 +11,9 @@
 
 namespace framora {
 
-struct VideoFrameRow {
-  QString file;      // file name without folder
-  QString delay;     // milliseconds, decimal
-  QString disposal;  // "0".."3"
-  friend bool operator==(const VideoFrameRow&, const VideoFrameRow&) = default;
-};
-
 struct VideoFrameList {
   QString folder;  // frame folder with trailing separator; empty when no line names one
-  QList<VideoFrameRow> rows;
+  QList<FrameRow> rows;
   int count = 0;   // for the frame-count edit
   int width = 0, height = 0;  // for the size edits; 0 leaves them empty
 };
@@ -28,7 +23,7 @@ struct VideoFrameList {
 class FrameListSink {
 public:
   virtual ~FrameListSink() = default;
-  virtual void replaceFrames(const QString& folder, const QList<VideoFrameRow>& rows, int count) = 0;
+  virtual void replaceFrames(const QString& folder, const QList<FrameRow>& rows, int count) = 0;
   // The same with the size edits set from list.width and list.height when they are not 0.
   virtual void replaceFrameList(const VideoFrameList& list) { replaceFrames(list.folder, list.rows, list.count); }
 };

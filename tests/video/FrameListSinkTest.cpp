@@ -37,7 +37,7 @@ TEST(FramesFromListedLines, RowsFromEveryFurtherLine) {
     EXPECT_EQ(list->folder, c.folder);
     ASSERT_EQ(list->rows.size(), c.files.size());
     EXPECT_EQ(list->count, c.files.size());
-    for (qsizetype i = 0; i < c.files.size(); ++i) EXPECT_EQ(list->rows[i], (VideoFrameRow{c.files[i], c.rowDelay, "0"}));
+    for (qsizetype i = 0; i < c.files.size(); ++i) EXPECT_EQ(list->rows[i], (FrameRow{c.files[i], c.rowDelay, "0"}));
   }
 }
 
@@ -48,7 +48,7 @@ TEST(FramesFromListedLines, AtMost500Rows) {
   ASSERT_TRUE(list);
   EXPECT_EQ(list->rows.size(), 500);
   EXPECT_EQ(list->count, 500);
-  EXPECT_EQ(list->rows.last().file, "avframe500.bmp");
+  EXPECT_EQ(list->rows.last().fileName, "avframe500.bmp");
 }
 
 } // namespace

@@ -33,9 +33,9 @@ using test::ScriptedPrompter;
 struct RecordingSink : FrameListSink {
   int calls = 0;
   QString folder;
-  QList<VideoFrameRow> rows;
+  QList<FrameRow> rows;
   int count = -1;
-  void replaceFrames(const QString& f, const QList<VideoFrameRow>& r, int c) override {
+  void replaceFrames(const QString& f, const QList<FrameRow>& r, int c) override {
     ++calls;
     folder = f;
     rows = r;
@@ -173,8 +173,8 @@ TEST_F(FormAviTest, OpenPlaysListsAndCopyHandsTheFramesOverAndCloses) {
   EXPECT_EQ(sink.folder, form->FPath + "/");
   ASSERT_EQ(sink.rows.size(), 50);
   EXPECT_EQ(sink.count, 50);
-  EXPECT_EQ(sink.rows[0], (VideoFrameRow{"avframe01.bmp", "200", "0"}));
-  EXPECT_EQ(sink.rows[49], (VideoFrameRow{"avframe50.bmp", "200", "0"}));
+  EXPECT_EQ(sink.rows[0], (FrameRow{"avframe01.bmp", "200", "0"}));
+  EXPECT_EQ(sink.rows[49], (FrameRow{"avframe50.bmp", "200", "0"}));
   EXPECT_FALSE(form->isVisible());
   EXPECT_EQ(form->result(), QDialog::Accepted);
 }
@@ -213,7 +213,7 @@ TEST_F(FormAviTest, ShowingAgainStartsAfresh) {
   form->ButtonSaveClick();
   ASSERT_EQ(sink.calls, 1);
   EXPECT_EQ(sink.folder, "/typed/");
-  EXPECT_EQ(sink.rows, (QList<VideoFrameRow>{{"one.bmp", "200", "0"}, {"two.bmp", "200", "0"}}));
+  EXPECT_EQ(sink.rows, (QList<FrameRow>{{"one.bmp", "200", "0"}, {"two.bmp", "200", "0"}}));
 }
 
 TEST_F(FormAviTest, DamagedFileShowsItsBoxAndListsNothing) {
