@@ -97,10 +97,13 @@ void FormGif::setDialogs(FormConfig* formConfig, FormFrage* formFrage) {
 
 QString FormGif::statusPath() const { return StatusPanel0->text(); }
 void FormGif::setStatus(const QString& path, const QString& sizeText) {
-  StatusPanel0->setText(path);
+  setStatusPath(path);
   StatusPanel1->setText(sizeText);
 }
-void FormGif::setStatusPath(const QString& path) { StatusPanel0->setText(path); }
+void FormGif::setStatusPath(const QString& path) {
+  state().shownGifPath = path;
+  StatusPanel0->setText(path);
+}
 
 QColor FormGif::transparentColour() const {
   const Rgb c = workspace_.options().transparentColour;

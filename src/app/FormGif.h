@@ -61,9 +61,9 @@ public:
   QString helpFile() const { return workspace_.helpFile(); }
   QString WebSiteUrl() const { return workspace_.webSiteUrl(); }
   // Status bar: panel 0 the path of the GIF last written or loaded, panel 1 its size.
-  QString statusPath() const;
   void setStatus(const QString& path, const QString& sizeText);
   void setStatusPath(const QString& path);
+  QString statusPath() const;  // as panel 0 shows it (the workspace holds the path itself)
   // The workspace's transparent colour, which PanelColor shows.
   QColor transparentColour() const;
   void setTransparentColour(const QColor& colour);

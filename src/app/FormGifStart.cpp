@@ -24,7 +24,7 @@ void FormGif::showEvent(QShowEvent* event) {
 
 void FormGif::FormShow() {
   CommandScope scope(*this);
-  StatusPanel0->clear();
+  setStatusPath(QString());
   setGridColumnWidths();
   if (!workspace_.start(systemLanguageName_ ? systemLanguageName_() : QString())) return;
   // The window's place and size live beside the settings file, not in it (its three lines are fixed).

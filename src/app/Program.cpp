@@ -276,7 +276,7 @@ void Program::ViewSelectedImage() {
 
 void Program::PreviewInBrowser() {
   FormGif& f = *formGif_;
-  const QString page = SpeedButtonBrowserClick(f.statusPath(), f.state().LangEnglish, prompter_);
+  const QString page = SpeedButtonBrowserClick(f.state().shownGifPath, f.state().LangEnglish, prompter_);
   if (!page.isEmpty()) f.state().PreviewHtmlFile = page;
 }
 

@@ -16,6 +16,8 @@ struct AppState {
   QString ExeFileName;
   QString UpdateReplyFile;
   QString PreviewHtmlFile;
+  // The GIF last written or loaded, as status panel 0 shows it; "Preview in browser" opens it.
+  QString shownGifPath;
 };
 
 // Reads and writes the settings file's lines as they stand; each reader keeps the encoding of

@@ -173,12 +173,7 @@ Workspace::Workspace(Prompter& prompter, QObject* parent) : QObject(parent), pro
 
 void Workspace::setOptions(const GifOptions& options) {
   if (options == options_) return;
-  const bool encoderChanged = options.best != options_.best;
   options_ = options;
-  // The encoder choice is kept across starts, also when undo or redo changes it.
-  if (encoderChanged && !windowSettingsFile_.isEmpty())
-    QSettings(windowSettingsFile_, QSettings::IniFormat)
-        .setValue(QStringLiteral("build/encoder"), options_.best ? QStringLiteral("best") : QStringLiteral("classic"));
   emit optionsChanged();
 }
 
@@ -334,6 +329,10 @@ void Workspace::loadSettings() {
 }
 
 void Workspace::close() {
+  // The encoder choice is kept across starts (written here, not at every change or undo step).
+  if (!windowSettingsFile_.isEmpty())
+    QSettings(windowSettingsFile_, QSettings::IniFormat)
+        .setValue(QStringLiteral("build/encoder"), options_.best ? QStringLiteral("best") : QStringLiteral("classic"));
   try {
     SaveSettings(state_, settingsFile_);
     if (!state_.PreviewHtmlFile.isEmpty()) QFile::remove(state_.PreviewHtmlFile);

@@ -136,8 +136,9 @@ public:
   bool start(const QString& systemLanguageName);
   // Re-reads the settings file; a read error is reported.
   void loadSettings();
-  // The close sequence: saves the settings, deletes the preview page and the update reply
-  // file. Reports nothing; a failed save skips the deletions.
+  // The close sequence: keeps the encoder choice beside the settings file, saves the settings,
+  // deletes the preview page and the update reply file. Reports nothing; a failed save skips
+  // the deletions.
   void close();
 
 signals:
