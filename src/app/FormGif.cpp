@@ -179,7 +179,7 @@ void FormGif::Updates1Click() { commands().showUpdates(); }
 void FormGif::Hilfe1Click() { commands().showHelpContents(); }
 void FormGif::About1Click() { commands().showAbout(workspace_.language()); }
 void FormGif::AVI1Click() { commands().ShowVideoWindow(workspace_.language()); }
-void FormGif::RecordScreen1Click() { commands().ShowRecorder(workspace_.language()); }
+void FormGif::RecordScreen1Click() { commands().showRecorder(workspace_.language()); }
 
 void FormGif::SpeedButton1Click() {
   CommandScope scope(*this);

@@ -19,7 +19,7 @@ public:
   virtual void showUpdates() {}
   virtual void showAbout(int language) { (void)language; }
   virtual void ShowVideoWindow(int language) { (void)language; }
-  virtual void ShowRecorder(int language) { (void)language; }
+  virtual void showRecorder(int language) { (void)language; }
   virtual void CreateAnimatedGif() {}
   // The frame list as WebP, APNG, MP4 or WebM: the file name first, then the build.
   virtual void ExportAnimation() {}

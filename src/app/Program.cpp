@@ -315,7 +315,7 @@ void Program::ShowVideoWindow(int language) {
   formAvi_->exec();
 }
 
-void Program::ShowRecorder(int language) {
+void Program::showRecorder(int language) {
   if (const QString why = X11Unavailable(); !why.isEmpty()) {
     prompter_.message(MessageKind::Error, why, QStringLiteral("Error"));
     return;

@@ -3,10 +3,10 @@
 // (MainWindowCommands) carried out by the production core, the players, the eyedropper and
 // the dialogs. main() makes one; widget tests make one with a scripted Prompter.
 //
-// src/app holds the program entry, the main window with its working state (Workspace, QtCore
-// only), the dialogs, settings, texts, update check, start screen, about box and help. It sits
-// on top of the layers: it uses production, framelist, videowindow, video, platform and codec,
-// and nothing below includes it.
+// src/app holds the program entry, the main window with its working state (Workspace: QtCore and
+// QtGui's undo stack, no widgets), the dialogs, settings, texts, update check, start screen, about box and help. It sits
+// on top of the layers: it uses production, framelist, videowindow, video, libav, platform and
+// codec, and nothing below includes it.
 #include "app/FormGif.h"
 #include "app/UpdateCheck.h"
 #include "production/GifBuilder.h"
@@ -61,7 +61,7 @@ public:
   void showAbout(int language) override;
   void ShowVideoWindow(int language) override;
   // The screen recorder: made on first use; its frames replace the frame list on Stop.
-  void ShowRecorder(int language) override;
+  void showRecorder(int language) override;
   FormRecord* formRecord() { return formRecord_; }
   void CreateAnimatedGif() override;
   void ExportAnimation() override;

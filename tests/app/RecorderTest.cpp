@@ -33,7 +33,7 @@ protected:
     if (!savedWayland.isNull()) qputenv("WAYLAND_DISPLAY", savedWayland);
   }
   FormRecord& recorder() {
-    program->ShowRecorder(1);
+    program->showRecorder(1);
     FormRecord* r = program->formRecord();
     EXPECT_NE(r, nullptr);
     r->setArea(QRect(20, 30, 120, 90));
@@ -119,7 +119,7 @@ TEST_F(RecorderTest, TextsInBothLanguages) {
     form().state().LangEnglish = c.language;
     form().ApplyLanguage();
     EXPECT_EQ(form().RecordScreen1->text(), QString::fromUtf8(c.menu));
-    program->ShowRecorder(c.language);
+    program->showRecorder(c.language);
     EXPECT_EQ(program->formRecord()->ButtonRecord->text(), QString::fromUtf8(c.record));
     EXPECT_EQ(program->formRecord()->ButtonStop->text(), QString::fromUtf8(c.stop));
   }
