@@ -59,6 +59,25 @@ void keepPainting() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInp
 
 // What a build does to the window: cursor, info panel, progress bar, still view, animation
 // view and status bar.
+// What Load GIF shows: the frame list's New command of the window first, the animation, the
+// status bar and the progress bar.
+class Program::SplitView : public SplitObserver {
+public:
+  explicit SplitView(Program& program) : p_(program) {}
+  void newList(FrameListEditor&) override { p_.formGif_->SpeedButton2Click(); }
+  void playAnimation(const QString& path, const std::shared_ptr<PreviewGIFImage>&) override { p_.playFile(path); }
+  void status(const QString& path, const QString& size) override { p_.formGif_->setStatus(path, size); }
+  void clearAnimation() override { p_.animator_->Clear(); }
+  void hideStopButton() override { p_.formGif_->ButtonStop->hide(); }
+  void progress(int done, int total) override {
+    p_.showProgress(done, total);
+    keepPainting();
+  }
+
+private:
+  Program& p_;
+};
+
 class Program::BuildView : public BuildObserver {
 public:
   explicit BuildView(Program& program) : p_(program) {}
@@ -103,7 +122,7 @@ Program::Program(Prompter& prompter)
       formFreeware_(new FormFreeware(prompter, formGif_.get())),               // 6
       builder_(formGif_->editor().model(), prompter),
       splitter_(formGif_->editor(), prompter),
-      buildView_(std::make_unique<BuildView>(*this)) {
+      buildView_(std::make_unique<BuildView>(*this)), splitView_(std::make_unique<SplitView>(*this)) {
   FormGif& f = *formGif_;
   f.setDialogs(formConfig_, formFrage_);
   f.setCommands(this);
@@ -156,17 +175,7 @@ void Program::wireProduction() {
   FormGif& f = *formGif_;
   builder_.observer = buildView_.get();
 
-  splitter_.callbacks.newList = [&f] { f.SpeedButton2Click(); };
-  splitter_.callbacks.playAnimation = [this](const QString& path, const std::shared_ptr<PreviewGIFImage>&) {
-    playFile(path);
-  };
-  splitter_.callbacks.status = [&f](const QString& path, const QString& size) { f.setStatus(path, size); };
-  splitter_.callbacks.clearAnimation = [this] { animator_->Clear(); };
-  splitter_.callbacks.hideStopButton = [&f] { f.ButtonStop->hide(); };
-  splitter_.callbacks.progress = [this](int done, int total) {
-    showProgress(done, total);
-    keepPainting();
-  };
+  splitter_.observer = splitView_.get();
 }
 
 void Program::showProgress(int done, int total) {

@@ -78,6 +78,7 @@ public:
 private:
   class VideoSink;
   class BuildView;
+  class SplitView;
   void wireProduction();
   void playFile(const QString& path);
   // A written WebP or APNG through Qt's image plug-ins; false when Qt cannot read it.
@@ -102,6 +103,7 @@ private:
   GifBuilder builder_;
   GifSplitter splitter_;
   std::unique_ptr<BuildView> buildView_;
+  std::unique_ptr<SplitView> splitView_;
   QMovie* movie_ = nullptr;  // plays an exported WebP or APNG in the still view
 };
 

@@ -28,7 +28,14 @@ int runSplit(const QStringList& argv) {
   GifSplitter splitter(editor, prompter);
   splitter.keepStoredFrames = a.raw;
   prompter.errorFile = input;
-  splitter.callbacks.progress = progressPrinter(prompter, "frame");
+  struct Progress : SplitObserver {
+    std::function<void(int, int)> print;
+    void progress(int done, int total) override {
+      if (print) print(done, total);  // none when stderr is no terminal
+    }
+  } progress;
+  progress.print = progressPrinter(prompter, "frame");
+  splitter.observer = &progress;
   // "Frames saved in" is said once the template is written too.
   prompter.holdInformation = true;
   const SplitResult r = splitter.LoadGif(input, dir, kLanguageShell);

@@ -107,14 +107,18 @@ SplitResult GifSplitter::Button2Click(const QString& defaultFolder, int language
   return LoadGif(name, defaultFolder, language);
 }
 
+void SplitObserver::newList(FrameListEditor& editor) { editor.newList(); }
+
+SplitObserver& GifSplitter::told() {
+  static SplitObserver quiet;
+  return observer ? *observer : quiet;
+}
+
 SplitResult GifSplitter::LoadGif(const QString& fileName, const QString& defaultFolder, int language) {
   SplitResult result;
   result.path = fileName;
   const ProductionTexts texts = ProductionTextsFor(language);
-  if (callbacks.newList)
-    callbacks.newList();
-  else
-    editor_.newList();
+  told().newList(editor_);
 
   if (QFileInfo(fileName).suffix().toLower() != QStringLiteral("gif") || !fileName.contains(u'.')) {
     prompter_.message(MessageKind::Error, texts.TextInvalidFormat);
@@ -136,8 +140,8 @@ SplitResult GifSplitter::LoadGif(const QString& fileName, const QString& default
   const bool composed = !keepStoredFrames && images > 1 && NeedsComposition(*preview);
   editor_.setWidthText(QString::number(composed ? preview->ScreenWidth() : preview->Width()));
   editor_.setHeightText(QString::number(composed ? preview->ScreenHeight() : preview->Height()));
-  if (callbacks.playAnimation) callbacks.playAnimation(fileName, preview);
-  if (callbacks.status) callbacks.status(fileName, sizeText);
+  told().playAnimation(fileName, preview);
+  told().status(fileName, sizeText);
 
   if (images <= 1) {
     prompter_.message(MessageKind::Warning, texts.TextStaticGif);
@@ -205,7 +209,7 @@ SplitResult GifSplitter::split(const GIFImage& image, const QString& defaultFold
   const int n = static_cast<int>(frames.size());
   result.frameCount = n;
   FrameListModel& rows = editor_.model();
-  if (callbacks.progress) callbacks.progress(0, n);
+  told().progress(0, n);
   for (int i = 0; i < n; ++i) {
     const GIFFrame& frame = *frames[static_cast<std::size_t>(i)];
     const GIFGraphicControlExtension* gce = frame.GraphicControlExtension();
@@ -213,8 +217,8 @@ SplitResult GifSplitter::split(const GIFImage& image, const QString& defaultFold
     // hold its fields is not.
     if (gce && gce->Rec().BlockSize < 4) {
       prompter_.message(MessageKind::Error, prodmsg::InvalidAnimationFile);
-      if (callbacks.clearAnimation) callbacks.clearAnimation();
-      if (callbacks.hideStopButton) callbacks.hideStopButton();
+      told().clearAnimation();
+      told().hideStopButton();
       result.outcome = SplitResult::Outcome::Failed;
       return result;
     }
@@ -235,7 +239,7 @@ SplitResult GifSplitter::split(const GIFImage& image, const QString& defaultFold
                     QString::number(disposal >= 1 && disposal <= 3 ? disposal : 0)});
     editor_.setCountText(QString::number(n));
     result.framesWritten = i + 1;
-    if (callbacks.progress) callbacks.progress(i + 1, n);
+    told().progress(i + 1, n);
   }
   if (n > 0)
     prompter_.message(MessageKind::Information, ProductionTextsFor(language).TextFramesSavedIn + result.folder);

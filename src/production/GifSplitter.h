@@ -1,8 +1,8 @@
 #pragma once
 // "Load GIF": play an existing GIF and split it into numbered BMP frame files
 // ("img" + n + ".bmp") that fill the frame list. GUI-free; the window passes its frame-list
-// editor (rows and companion texts), a Prompter and callbacks for the animation view and
-// the status bar.
+// editor (rows and companion texts), a Prompter and an observer for the animation view and
+// the status bar, as the build has its BuildObserver.
 //
 // A GIF of full, opaque frames splits into the frames' own 8-bit pictures. When any frame is
 // smaller than the logical screen, lies at an offset or is transparent, its stored pictures
@@ -25,21 +25,22 @@ namespace framora {
 class FrameListEditor;
 class Prompter;
 
-// Unset callbacks are skipped. All run on the calling thread.
-struct SplitCallbacks {
-  // The New command of the frame list runs first (editor.newList() and whatever the
-  // window does with it); unset, the splitter calls editor.newList() itself.
-  std::function<void()> newList;
+// What the split tells its caller besides boxes; every call on the calling thread.
+class SplitObserver {
+public:
+  virtual ~SplitObserver() = default;
+  // The New command of the frame list runs first (by default just the editor's).
+  virtual void newList(FrameListEditor& editor);
   // The file has been read for the animation view: hide Image1, show GIFAnimator with this
   // image (or load `path` into it), and start it.
-  std::function<void(const QString& path, const std::shared_ptr<PreviewGIFImage>& image)> playAnimation;
+  virtual void playAnimation(const QString& /*path*/, const std::shared_ptr<PreviewGIFImage>& /*image*/) {}
   // Status panel 0 and 1.
-  std::function<void(const QString& path, const QString& sizeText)> status;
+  virtual void status(const QString& /*path*/, const QString& /*sizeText*/) {}
   // A failed split empties the animation view and hides ButtonStop.
-  std::function<void()> clearAnimation;
-  std::function<void()> hideStopButton;
+  virtual void clearAnimation() {}
+  virtual void hideStopButton() {}
   // Frames written / frames.
-  std::function<void(int done, int total)> progress;
+  virtual void progress(int /*done*/, int /*total*/) {}
 };
 
 struct SplitResult {
@@ -67,7 +68,7 @@ class GifSplitter {
 public:
   GifSplitter(FrameListEditor& editor, Prompter& prompter);
 
-  SplitCallbacks callbacks;
+  SplitObserver* observer = nullptr;  // none: the frame list's New alone
   // Write the stored frame pictures even where they are only pieces of what is seen.
   bool keepStoredFrames = false;
 
@@ -95,6 +96,7 @@ public:
   static Bitmap ComposedBitmap(const Canvas& canvas);
 
 private:
+  SplitObserver& told();
   SplitResult split(const GIFImage& image, const QString& defaultFolder, int language, bool composed,
                     const std::function<Bitmap(const GIFFrame& frame, int index)>& picture);
   FrameListEditor& editor_;

@@ -36,16 +36,26 @@ protected:
   FrameListEditor editor;
   GifSplitter splitter{editor, prompter};
   QTemporaryDir out;
-  QStringList events;
+  // Records what the splitter tells the window.
+  struct Recorder : SplitObserver {
+    QStringList events;
+    bool newRan = false;
+    void newList(FrameListEditor& e) override {
+      newRan = true;
+      SplitObserver::newList(e);
+    }
+    void playAnimation(const QString& p, const std::shared_ptr<PreviewGIFImage>& image) override {
+      events << QStringLiteral("play %1 %2").arg(p).arg(image->Count());
+    }
+    void status(const QString& p, const QString& s) override { events << "status " + p + " " + s; }
+    void clearAnimation() override { events << "clear"; }
+    void hideStopButton() override { events << "hideStop"; }
+  } told;
+  QStringList& events = told.events;
 
   void SetUp() override {
     ASSERT_TRUE(dir.isValid() && out.isValid());
-    splitter.callbacks.playAnimation = [&](const QString& p, const std::shared_ptr<PreviewGIFImage>& image) {
-      events << QStringLiteral("play %1 %2").arg(p).arg(image->Count());
-    };
-    splitter.callbacks.status = [&](const QString& p, const QString& s) { events << "status " + p + " " + s; };
-    splitter.callbacks.clearAnimation = [&] { events << "clear"; };
-    splitter.callbacks.hideStopButton = [&] { events << "hideStop"; };
+    splitter.observer = &told;
   }
 
   QString writeGif(const QString& name, const std::vector<FrameSpec>& frames, int screenW = 0, int screenH = 0) {
@@ -330,10 +340,8 @@ TEST_F(SplitTest, AnUnwritableFolderStopsAtTheFirstFrameWithoutTheFinalBox) {
 
 TEST_F(SplitTest, CancellingTheOpenDialogChangesNothing) {
   editor.model().setRow(0, {"keep.bmp", "500", "0"});
-  bool newRan = false;
-  splitter.callbacks.newList = [&] { newRan = true; };
   EXPECT_EQ(splitter.Button2Click(out.path(), 1).outcome, SplitResult::Outcome::Cancelled);
-  EXPECT_FALSE(newRan);
+  EXPECT_FALSE(told.newRan);
   EXPECT_EQ(editor.model().row(0).fileName, "keep.bmp");
   EXPECT_TRUE(events.isEmpty());
 }
