@@ -98,22 +98,27 @@ void FormConfig::ApplyLanguage() {
 
 void FormConfig::LoadSettingsFile() {
   if (IniDatei.isEmpty() || !QFileInfo::exists(IniDatei)) return;
-  SettingsFile::Lines lines;
+  // The file's folder and delay as the program reads them (its language stays the dialog's).
+  AppState read;
+  read.SettingsFile = IniDatei;
   try {
-    lines = file_.read(IniDatei);
+    LoadSettings(read, file_, DefaultDir);
   } catch (const FileError& e) {
     prompter_.message(MessageKind::Error, e.text(CurLanguage));
     return;
   }
-  EditTarget->setText(trimBlanks(lines.folder));
-  EditMs->setText(trimBlanks(lines.delay));
-  if (EditTarget->text().isEmpty()) EditTarget->setText(DefaultDir);
-  if (EditMs->text().isEmpty()) EditMs->setText(QStringLiteral("500"));
+  EditTarget->setText(read.DefaultFolder);
+  EditMs->setText(read.DefaultDelay.isEmpty() ? QStringLiteral("500") : read.DefaultDelay);
 }
 
 void FormConfig::SaveSettingsFile() {
   try {
-    file_.write(IniDatei, {QString::number(CurLanguage), trimBlanks(EditTarget->text()), trimBlanks(EditMs->text())});
+    AppState chosen;
+    chosen.SettingsFile = IniDatei;
+    chosen.LangEnglish = CurLanguage;
+    chosen.DefaultFolder = trimBlanks(EditTarget->text());
+    chosen.DefaultDelay = trimBlanks(EditMs->text());
+    SaveSettings(chosen, file_);
   } catch (const FileError&) {
     prompter_.message(MessageKind::Warning, QStringLiteral("Error saving settings!"));
     return;

@@ -1,6 +1,7 @@
 #pragma once
-// Settings dialog: default folder, default delay and language, saved straight into the
-// settings file named by IniDatei. The main window re-reads the file after it closes.
+// Settings dialog: default folder, default delay and language, read from and saved straight into
+// the settings file named by IniDatei through Settings (LoadSettings, SaveSettings). The main
+// window re-reads the file after it closes.
 #include "app/Settings.h"
 
 #include <QDialog>
