@@ -31,13 +31,24 @@ void BestGifEncoder::startLayout(ClipAnalysisResult analysis) {
   layout_.emplace(*reducer_, std::move(analysis.kept));
 }
 
+namespace {
+struct Reduced : FrameWork {
+  explicit Reduced(ReducedFrame f) : frame(std::move(f)) {}
+  ReducedFrame frame;
+};
+} // namespace
+
+std::shared_ptr<FrameWork> BestGifEncoder::prepare(const RgbaImage& frame) const {
+  return std::make_shared<Reduced>(reducer_->Reduce(frame));
+}
+
 void BestGifEncoder::add(EncoderFrame frame) {
   if (frame.image.pixels.empty()) {
     layout_->AddKept(frame.index, frame.delayMs);
     return;
   }
-  ReducedFrame reduced = frame.prepared.has_value() ? std::any_cast<ReducedFrame&&>(std::move(frame.prepared))
-                                                    : reducer_->Reduce(frame.image);
+  auto* prepared = dynamic_cast<Reduced*>(frame.prepared.get());
+  ReducedFrame reduced = prepared ? std::move(prepared->frame) : reducer_->Reduce(frame.image);
   layout_->Add(frame.image, std::move(reduced), frame.delayMs);
 }
 

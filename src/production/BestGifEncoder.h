@@ -18,7 +18,7 @@ public:
   bool wantsFirstPass() const override { return options_.palette == PaletteKind::Best; }
   void look(const RgbaImage& frame) override { analysis_->Add(frame); }
   void endFirstPass() override;
-  std::any prepare(const RgbaImage& frame) const override { return reducer_->Reduce(frame); }
+  std::shared_ptr<FrameWork> prepare(const RgbaImage& frame) const override;
   bool keeps(int index) const override { return layout_->Kept(index); }
   int minimumDelayMs() const override { return 20; }  // 2 hundredths: players slow shorter ones down
   void add(EncoderFrame frame) override;

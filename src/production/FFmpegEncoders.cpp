@@ -9,7 +9,6 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
-#include <any>
 #include <cmath>
 #include <cstdint>  // UINT64_C and friends for the C headers
 #include <cstdlib>
@@ -122,9 +121,14 @@ public:
   }
 
   // The conversion to the encoder's pixel format, on the build's workers.
-  std::any prepare(const RgbaImage& frame) const override {
-    if (!SizeFits(frame)) return {};
-    return std::shared_ptr<AVFrame>(Convert(frame).release(), av::FrameFree());
+  struct Converted : FrameWork {
+    FramePtr frame;
+  };
+  std::shared_ptr<FrameWork> prepare(const RgbaImage& frame) const override {
+    if (!SizeFits(frame)) return nullptr;
+    auto work = std::make_shared<Converted>();
+    work->frame = Convert(frame);
+    return work;
   }
 
   void add(EncoderFrame frame) override {
@@ -132,8 +136,8 @@ public:
     const int delay = std::max(frame.delayMs, 1);
     delays_.push_back(delay);
     FramePtr out;
-    if (const auto* prepared = std::any_cast<std::shared_ptr<AVFrame>>(&frame.prepared); prepared && *prepared)
-      out.reset(av_frame_clone(prepared->get()));  // a new reference to the same buffers
+    if (auto* converted = dynamic_cast<Converted*>(frame.prepared.get()); converted && converted->frame)
+      out = std::move(converted->frame);
     else
       out = Convert(frame.image);
     if (!out) throw CodecError(ErrorCode::OutOfMemory);

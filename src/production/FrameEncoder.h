@@ -14,7 +14,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <any>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,10 +30,15 @@ struct FrameEncoderSettings {
   IdleHandler idle;                       // called while the calling thread waits
 };
 
+// What an encoder made of one frame on a worker (prepare()); only that encoder reads it, in add().
+struct FrameWork {
+  virtual ~FrameWork() = default;
+};
+
 struct EncoderFrame {
   int index = 0;       // the row
   RgbaImage image;     // empty for a frame the encoder keeps
-  std::any prepared;   // what prepare() made of the image on a worker
+  std::shared_ptr<FrameWork> prepared;  // what prepare() made of the image on a worker, or none
   int delayMs = 0;     // as the row gives it, already within the encoder's delayLimits()
   int disposal = 0;    // GIF disposal method of the row (0..3); formats without one ignore it
 };
@@ -54,7 +58,7 @@ public:
   virtual void endFirstPass() {}
   // Work on one frame that needs no other frame, done on the build's workers after begin()
   // (and the first pass); the result comes back with the frame in add().
-  virtual std::any prepare(const RgbaImage& /*frame*/) const { return {}; }
+  virtual std::shared_ptr<FrameWork> prepare(const RgbaImage& /*frame*/) const { return nullptr; }
   // Frames the encoder kept from the first pass are not read again: add() gets them without an
   // image. Called on the workers.
   virtual bool keeps(int /*index*/) const { return false; }

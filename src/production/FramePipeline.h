@@ -11,7 +11,6 @@
 
 #include <QString>
 
-#include <any>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -22,12 +21,14 @@
 
 namespace framora {
 
+struct FrameWork;  // production/FrameEncoder.h
+
 // One frame read from disk and made ready for its encoder, or the error that stopped it.
 struct LoadedFrame {
   std::shared_ptr<const Picture> picture;
   PreparedFrame prepared;  // reduced to a palette (the classic build)
   RgbaImage canvas;        // or placed on the canvas in true colour (frame encoders)
-  std::any work;           // and what the frame encoder prepared from it
+  std::shared_ptr<FrameWork> work;  // and what the frame encoder prepared from it
   QString error;  // not empty: loading or preparing failed (a sentence naming the file)
 };
 
