@@ -664,7 +664,9 @@ std::vector<std::uint8_t> BestGifWriter::Bytes() {
       d.insert(d.end(), {c.r, c.g, c.b});
     }
   if (s.options.loop) {
-    const std::uint8_t app[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 0x03, 0x01, 0x00, 0x00, 0x00};
+    const auto count = static_cast<std::uint16_t>(s.options.loopCount);
+    const std::uint8_t app[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 0x03, 0x01,
+                                static_cast<std::uint8_t>(count & 0xFF), static_cast<std::uint8_t>(count >> 8), 0x00};
     d.insert(d.end(), std::begin(app), std::end(app));
   }
   for (const State::Frame& f : s.frames) d.insert(d.end(), f.data.begin(), f.data.end());

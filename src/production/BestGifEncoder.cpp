@@ -12,6 +12,7 @@ void BestGifEncoder::begin(const FrameEncoderSettings& settings) {
   options.width = settings.width;
   options.height = settings.height;
   options.loop = settings.loop;
+  options.loopCount = settings.loopCount;
   writer_ = std::make_unique<BestGifWriter>(options);
 }
 

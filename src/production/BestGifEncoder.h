@@ -21,6 +21,7 @@ public:
   int minimumDelayMs() const override { return 20; }  // 2 hundredths: players slow shorter ones down
   void add(EncoderFrame frame) override;
   void finish(const QString& path) override;
+  int framesWritten() const override { return writer_->FrameCount(); }
 
 private:
   BestGifOptions options_;
