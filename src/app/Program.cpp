@@ -20,6 +20,7 @@
 #include "videowindow/FormRecord.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -126,7 +127,9 @@ Program::Program(Prompter& prompter)
   // Frames done / frames, beside the info text while a build or split runs.
   progress_ = new QProgressBar(f.PanelInfo->parentWidget());
   progress_->setObjectName(QStringLiteral("ProgressBuild"));
-  progress_->setGeometry(f.PanelInfo->x() + 6, f.PanelInfo->y() + 23, f.PanelInfo->width() - 12, 14);
+  // Between the info text and the encoder choice below it.
+  progress_->setGeometry(f.PanelInfo->x() + 6, f.PanelInfo->geometry().bottom() + 2, f.PanelInfo->width() - 12,
+                         f.ComboBoxEncoder->y() - f.PanelInfo->geometry().bottom() - 4);
   progress_->setTextVisible(false);
   progress_->hide();
 
@@ -165,6 +168,10 @@ void Program::wireProduction() {
   splitter_.callbacks.status = [&f](const QString& path, const QString& size) { f.setStatus(path, size); };
   splitter_.callbacks.clearAnimation = [this] { animator_->Clear(); };
   splitter_.callbacks.hideStopButton = [&f] { f.ButtonStop->hide(); };
+  splitter_.callbacks.inUse = [&f](const QStringList& paths) {
+    const QSet<QString> used = f.workspace().framePathsInUse();
+    return std::any_of(paths.begin(), paths.end(), [&used](const QString& p) { return used.contains(p); });
+  };
   splitter_.callbacks.progress = [this](int done, int total) {
     showProgress(done, total);
     keepPainting();
@@ -201,6 +208,7 @@ BuildInputs Program::buildInputs() const {
   in.EditWidth = w.editor().widthText();
   in.EditHeight = w.editor().heightText();
   in.loop = w.options().loop;
+  in.loopCount = w.options().loopCount;
   in.transparent = w.options().transparent;
   in.optimize = w.options().optimize;
   in.transparentColour = w.options().transparentColour;
@@ -209,10 +217,19 @@ BuildInputs Program::buildInputs() const {
   return in;
 }
 
+// The save dialog asked about the name chosen; the file written may have another extension.
+bool Program::replaceConfirmed(const QString& chosen, const QString& written) {
+  if (written == chosen || !QFileInfo::exists(written)) return true;
+  const bool english = formGif_->workspace().language() != 0;
+  return prompter_.askYesNo(english ? QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(written)
+                                    : QStringLiteral("%1 existiert bereits.\nSoll die Datei ersetzt werden?").arg(written));
+}
+
 void Program::CreateAnimatedGif() {
   const QString startFolder = formGif_->workspace().settings().DefaultFolder;
   runBuild(buildInputs(), [&](const QString& proposed) {
-    return prompter_.saveFileName(GifSaveFilter(), startFolder, proposed);
+    const QString chosen = prompter_.saveFileName(GifSaveFilter(), startFolder, proposed);
+    return chosen.isEmpty() || replaceConfirmed(chosen, WithGifExtension(chosen)) ? chosen : QString();
   });
 }
 
@@ -224,8 +241,10 @@ void Program::ExportAnimation() {
                                                 : QStringLiteral("Animation exportieren"));
   if (path.isEmpty()) return;
   // A name of no export format becomes a WebP (a .gif one stays a GIF).
-  if (!FrameEncoderForExtension(path) && QFileInfo(path).suffix().toLower() != QLatin1String("gif"))
+  if (!FrameEncoderForExtension(path) && QFileInfo(path).suffix().toLower() != QLatin1String("gif")) {
+    if (!replaceConfirmed(path, path + QStringLiteral(".webp"))) return;
     path += QStringLiteral(".webp");
+  }
   BuildInputs in = buildInputs();
   in.outputName = path;
   runBuild(in, [&](const QString&) { return path; });
@@ -244,23 +263,29 @@ void Program::runBuild(const BuildInputs& in, const OutputPathQuery& outputPath)
 void Program::LoadGif() {
   FormGif& f = *formGif_;
   Workspace::Step step(f.workspace(), Workspace::StepKind::LoadGif);
-  splitter_.Button2Click(f.state().DefaultFolder, f.state().LangEnglish);
-  progress_->hide();
+  takeSplit(splitter_.Button2Click(f.state().DefaultFolder, f.state().LangEnglish));
 }
 
 void Program::LoadGifFile(const QString& path) {
   FormGif& f = *formGif_;
   Workspace::Step step(f.workspace(), Workspace::StepKind::LoadGif);
-  splitter_.LoadGif(path, f.state().DefaultFolder, f.state().LangEnglish);
+  takeSplit(splitter_.LoadGif(path, f.state().DefaultFolder, f.state().LangEnglish));
+}
+
+// A split list rebuilds the animation seen: its loop and see-through pixels come with it.
+void Program::takeSplit(const SplitResult& split) {
   progress_->hide();
+  if (split.outcome == SplitResult::Outcome::Split)
+    formGif_->workspace().takeLoadedGifOptions(split.loops, split.transparentColour);
 }
 
 void Program::ViewSelectedImage() {
   FormGif& f = *formGif_;
   FrameListEditor& e = f.editor();
   stillView_->show();
+  // The grid always shows empty rows: one of them is no frame to view.
   const int r = e.currentRow();
-  if (r < 0) return;
+  if (r < 0 || !e.model().inUse(r)) return;
   animator_->setAnimate(false);
   animator_->hide();
   f.setStatusPath(QString());

@@ -2,6 +2,7 @@
 
 #include "app/Help.h"
 #include "app/WebSites.h"
+#include "platform/Convert.h"
 #include "platform/Paths.h"
 #include "platform/Prompter.h"
 
@@ -31,6 +32,8 @@ public:
     else w_.restore(after_);
   }
   int id() const override { return id_; }
+  const WorkspaceSnapshot& before() const { return before_; }
+  const WorkspaceSnapshot& after() const { return after_; }
   bool mergeWith(const QUndoCommand* other) override {
     if (other->id() != id_) return false;
     after_ = static_cast<const SnapshotStep*>(other)->after_;
@@ -147,6 +150,25 @@ WorkspaceSnapshot Workspace::snapshot() const {
           editor_.countText(), options_, editor_.currentRow()};
 }
 
+QSet<QString> Workspace::framePathsInUse() const {
+  QSet<QString> paths;
+  const auto add = [&paths](const WorkspaceSnapshot& s) {
+    // As the build reads them: the folder text trimmed, with a separator, before the name.
+    QString folder = trimBlanks(s.folder);
+    if (!folder.endsWith(pathSeparator())) folder += pathSeparator();
+    for (const FrameRow& r : s.rows)
+      if (!trimBlanks(r.fileName).isEmpty()) paths.insert(QDir::cleanPath(QFileInfo(folder + r.fileName).absoluteFilePath()));
+  };
+  add(snapshot());
+  if (stepDepth_ > 0) add(stepBefore_);
+  for (int i = 0; i < undo_.count(); ++i)
+    if (const auto* step = dynamic_cast<const SnapshotStep*>(undo_.command(i))) {
+      add(step->before());
+      add(step->after());
+    }
+  return paths;
+}
+
 void Workspace::restore(const WorkspaceSnapshot& s) {
   restoring_ = true;
   editor_.model().setRows(s.rows);
@@ -184,7 +206,20 @@ void Workspace::setOptions(const GifOptions& options) {
 void Workspace::setLoop(bool on) {
   Step step(*this, StepKind::Loop);
   GifOptions o = options_;
+  if (on != o.loop) o.loopCount = 0;
   o.loop = on;
+  setOptions(o);
+}
+
+void Workspace::takeLoadedGifOptions(std::optional<int> loops, std::optional<Rgb> seeThrough) {
+  Step step(*this, StepKind::LoadGif);
+  GifOptions o = options_;
+  o.loop = loops.has_value();
+  o.loopCount = loops.value_or(0);
+  if (seeThrough) {
+    o.transparent = true;
+    o.transparentColour = *seeThrough;
+  }
   setOptions(o);
 }
 
