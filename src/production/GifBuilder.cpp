@@ -34,6 +34,8 @@ ReductionSettings reductionFor(const GIFImage& image, const BuildInputs& inputs)
   return settings;
 }
 
+constexpr int kClassicMinHundredths = 10, kClassicMaxHundredths = 5000;
+
 // A delay cell in milliseconds -> hundredths, with the boxes the build shows.
 int delayHundredths(const QString& cell, Prompter& prompter) {
   const std::optional<int> ms = toInt(trimBlanks(cell));
@@ -42,13 +44,13 @@ int delayHundredths(const QString& cell, Prompter& prompter) {
     return 500;
   }
   int h = *ms / 10;
-  if (h < 10) {
+  if (h < kClassicMinHundredths) {
     prompter.message(MessageKind::Information, prodmsg::MinimumDelay);
-    h = 10;
+    h = kClassicMinHundredths;
   }
-  if (h > 5000) {
+  if (h > kClassicMaxHundredths) {
     prompter.message(MessageKind::Information, prodmsg::MaximumDelay);
-    h = 5000;
+    h = kClassicMaxHundredths;
   }
   return h;
 }
@@ -92,6 +94,11 @@ QString FrameFolderOf(const QString& folderText) {
 
 QString GifSaveFilter() {
   return qtFileFilter(QStringLiteral("All (*.gif;*.bmp)|*.gif;*.bmp|GIF Image (*.gif)|*.gif|Bitmaps (*.bmp)|*.bmp"));
+}
+
+bool ClassicBuildKeepsDelay(const QString& cell) {
+  const std::optional<int> ms = toInt(trimBlanks(cell));
+  return ms && *ms / 10 >= kClassicMinHundredths && *ms / 10 <= kClassicMaxHundredths;
 }
 
 std::int64_t FileSizeBytes(const QString& path) {

@@ -146,6 +146,10 @@ private:
   bool running_ = false;
 };
 
+// Whether the classic build keeps a delay cell (milliseconds) as it is, without a box: a whole
+// number of 100 to 50009 ms (it then keeps the hundredths, the rest truncated).
+bool ClassicBuildKeepsDelay(const QString& cell);
+
 // The file's size in bytes (0 when it cannot be told); FileError when it cannot be opened.
 std::int64_t FileSizeBytes(const QString& path);
 // Whole kilobytes followed by " Kb".
