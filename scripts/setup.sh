@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-image-formats-plugins
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libavdevice-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libwebp-dev
-  xvfb xauth x11-xserver-utils qt6-translations-l10n
+  xvfb xauth x11-xserver-utils qt6-translations-l10n libxcb1-dev
 )
 # Only the test suite needs these: peers for comparison and a second decoder.
 if [ "${1:-}" = "--test" ] || [ "${1:-}" = "--bench" ]; then
