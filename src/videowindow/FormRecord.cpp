@@ -133,7 +133,7 @@ void FormRecord::placeWindow() {
   if (barShown) shape += barRect_;
   if (count_ > 0) shape += countdownRect();
   setMask(shape.translated(-origin));
-  if (!EditSize->hasFocus()) EditSize->setText(QStringLiteral("%1×%2").arg(area_.width()).arg(area_.height()));
+  if (!EditSize->isModified()) EditSize->setText(QStringLiteral("%1×%2").arg(area_.width()).arg(area_.height()));
   update();
 }
 
@@ -256,12 +256,14 @@ void FormRecord::showTime(qint64 ms, long long frames) {
 }
 
 void FormRecord::sizeTyped() {
+  // Only what the user typed: the box losing the focus must not put back a size it showed before.
+  if (!EditSize->isModified()) return;
   static const QRegularExpression shape(QStringLiteral("^\\s*([0-9]{1,5})\\s*[x×X*]\\s*([0-9]{1,5})\\s*$"));
   const QRegularExpressionMatch m = shape.match(EditSize->text());
   QRect a = area();
   if (m.hasMatch()) a.setSize(QSize(m.captured(1).toInt(), m.captured(2).toInt()));
+  EditSize->setModified(false);
   setArea(a);
-  EditSize->setText(QStringLiteral("%1×%2").arg(area().width()).arg(area().height()));
 }
 
 void FormRecord::ButtonRecordClick() {

@@ -58,6 +58,7 @@ TEST(FormRecord, TypedSizesKeepThePlace) {
   w.setArea(QRect(50, 60, 200, 100));
   for (const Case& c : cases) {
     w.EditSize->setText(QString::fromUtf8(c.typed));
+    w.EditSize->setModified(true);  // as typing leaves it
     emit w.EditSize->editingFinished();
     EXPECT_EQ(w.area(), QRect(QPoint(50, 60), c.size)) << c.typed;
     EXPECT_EQ(w.EditSize->text(), QStringLiteral("%1×%2").arg(c.size.width()).arg(c.size.height())) << c.typed;
@@ -98,6 +99,11 @@ TEST(FormRecord, ANarrowFrameIsRedrawnAtEveryResize) {
   FormRecord w(prompter);
   const int b = FormRecord::kBorder;
   w.setArea(QRect(100, 100, 240, 240));
+  // The size box has the focus, as when the recorder opens; leaving it must not undo the drags.
+  w.show();
+  QApplication::setActiveWindow(&w);
+  w.EditSize->setFocus();
+  ASSERT_TRUE(w.EditSize->hasFocus());
   ASSERT_GT(w.barRect().width(), 240 + 2 * b);
   for (int step = 0; step < 3; ++step) {
     // The right edge, inward by 10, the bottom edge outward by 20.
@@ -106,6 +112,8 @@ TEST(FormRecord, ANarrowFrameIsRedrawnAtEveryResize) {
     drag(w, w.mapFromGlobal(QPoint(before.center().x(), before.bottom() + 2)), {0, 20});
     EXPECT_EQ(w.area(), before.adjusted(0, 0, -10, 20)) << step;
     expectAgrees(w, "narrow");
+    emit w.EditSize->editingFinished();
+    EXPECT_EQ(w.area(), before.adjusted(0, 0, -10, 20)) << step;
   }
   EXPECT_EQ(w.area().size(), QSize(210, 300));
 }
