@@ -131,7 +131,7 @@ void FormRecord::placeWindow() {
   // what lies below.
   QRegion shape = QRegion(frame).subtracted(QRegion(area_));
   if (barShown) shape += barRect_;
-  if (count_ > 0) shape += countdownRect();
+  if (count_ > 0) shape += QRegion(countdownRect(), QRegion::Ellipse);
   setMask(shape.translated(-origin));
   if (!EditSize->isModified()) EditSize->setText(QStringLiteral("%1×%2").arg(area_.width()).arg(area_.height()));
   update();
