@@ -262,7 +262,7 @@ bool Workspace::replaceWithCapturedFrames(const QString& folder, const QList<Fra
   Step step(*this, StepKind::VideoFrames);
   editor_.replaceFrames(folder, rows, width, height, count);
   if (options_.best ||
-      std::all_of(rows.begin(), rows.end(), [](const FrameRow& r) { return ClassicBuildKeepsDelay(r.delay); }))
+      std::none_of(rows.begin(), rows.end(), [](const FrameRow& r) { return BelowClassicDelayFloor(r.delay); }))
     return false;
   setBest(true);
   return true;
@@ -271,9 +271,10 @@ bool Workspace::replaceWithCapturedFrames(const QString& folder, const QList<Fra
 QString Workspace::switchedToBestText() const {
   return language() != 0
              ? QStringLiteral("These frames are shorter than the Classic encoder's 100 ms, so the encoder is now Best, "
-                              "which keeps them. Undo goes back to Classic.")
+                              "which keeps their times. Undo goes back to Classic.")
              : QString::fromUtf8("Diese Bilder sind kürzer als die 100 ms des klassischen Kodierers, darum ist der "
-                                 "Kodierer jetzt „Beste“, der sie einhält. Rückgängig stellt „Klassisch“ wieder her.");
+                                 "Kodierer jetzt „Beste“, der ihre Zeiten einhält. Rückgängig stellt „Klassisch“ "
+                                 "wieder her.");
 }
 
 void Workspace::addDroppedFiles(const QStringList& files) {

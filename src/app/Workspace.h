@@ -110,8 +110,8 @@ public:
   void moveRows(int first, int last, int target);
   void newList();
   bool editFrameOptions(const std::function<FrameOptionsAnswer(const QString& delayText)>& ask);
-  // Frames from the video window or the recorder replace the list, in one step. When their
-  // delays are ones the classic build cannot keep (each would raise its own box and play at
+  // Frames from the video window or the recorder replace the list, in one step. When a delay
+  // lies below the classic build's floor (each such frame would raise its own box and play at
   // 100 ms), the Classic encoder gives way to Best in the same step; true then.
   bool replaceWithCapturedFrames(const QString& folder, const QList<FrameRow>& rows, const QString& width,
                                  const QString& height, int count);

@@ -96,9 +96,9 @@ QString GifSaveFilter() {
   return qtFileFilter(QStringLiteral("All (*.gif;*.bmp)|*.gif;*.bmp|GIF Image (*.gif)|*.gif|Bitmaps (*.bmp)|*.bmp"));
 }
 
-bool ClassicBuildKeepsDelay(const QString& cell) {
+bool BelowClassicDelayFloor(const QString& cell) {
   const std::optional<int> ms = toInt(trimBlanks(cell));
-  return ms && *ms / 10 >= kClassicMinHundredths && *ms / 10 <= kClassicMaxHundredths;
+  return ms && *ms / 10 < kClassicMinHundredths;
 }
 
 std::int64_t FileSizeBytes(const QString& path) {

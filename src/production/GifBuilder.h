@@ -146,9 +146,9 @@ private:
   bool running_ = false;
 };
 
-// Whether the classic build keeps a delay cell (milliseconds) as it is, without a box: a whole
-// number of 100 to 50009 ms (it then keeps the hundredths, the rest truncated).
-bool ClassicBuildKeepsDelay(const QString& cell);
+// Whether a delay cell (milliseconds) is a whole number below the classic build's floor of 10
+// hundredths, which it raises to 100 ms with a "Minimum delay 10ms!" box.
+bool BelowClassicDelayFloor(const QString& cell);
 
 // The file's size in bytes (0 when it cannot be told); FileError when it cannot be opened.
 std::int64_t FileSizeBytes(const QString& path);

@@ -180,8 +180,6 @@ void FormRecord::open(const QRect& a, const QString& folder, int language) {
   activateWindow();
 }
 
-bool FormRecord::keysGrabbed() const { return globalKeys_->grabbed(); }
-
 void FormRecord::showEvent(QShowEvent*) { globalKeys_->grab(); }
 
 void FormRecord::hideEvent(QHideEvent*) {
@@ -232,8 +230,8 @@ void FormRecord::showTray(bool on) {
     p.drawEllipse(dot.rect().adjusted(3, 3, -3, -3));
     tray_ = new QSystemTrayIcon(QIcon(dot), this);
     auto* menu = new QMenu(this);
-    menu->addAction(ButtonRecord->text(), this, [this] { FormKeyDown(Qt::Key_F7); })->setObjectName("TrayPause");
-    menu->addAction(ButtonStop->text(), this, [this] { FormKeyDown(Qt::Key_F8); })->setObjectName("TrayStop");
+    menu->addAction(ButtonRecord->text(), this, [this] { FormKeyDown(Qt::Key_F7); });
+    menu->addAction(ButtonStop->text(), this, [this] { FormKeyDown(Qt::Key_F8); });
     tray_->setContextMenu(menu);
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
       if (why == QSystemTrayIcon::Trigger) FormKeyDown(Qt::Key_F8);
@@ -353,7 +351,7 @@ Qt::Edges FormRecord::edgesAt(const QPoint& g) const {
 }
 
 void FormRecord::mousePressEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton || session_.state() != RecordingSession::State::Idle) return;
+  if (e->button() != Qt::LeftButton || session_.state() != RecordingSession::State::Idle || count_ > 0) return;
   dragging_ = true;
   dragStart_ = e->globalPosition().toPoint();
   dragEdges_ = edgesAt(dragStart_);

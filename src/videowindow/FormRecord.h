@@ -63,8 +63,6 @@ public:
   bool FormKeyDown(int key);  // true when the key was taken
   // The countdown's number on screen; 0 when none runs.
   int countdown() const { return count_; }
-  // Whether F7 and F8 are grabbed for the whole screen (X11, while open).
-  bool keysGrabbed() const;
 
   QLineEdit* EditSize;
   QSpinBox* SpinFps;
@@ -87,11 +85,13 @@ private:
   void render(RecordingSession::State state);
   void showTime(qint64 ms, long long frames);
   void sizeTyped();
-  // Hides the main window when it overlaps the area, counts down when chosen, then records.
+  // Starts the recording of the area where the frame really is.
   void startRecording();
+  // The countdown's tick, and its end (by the last tick, F7 or Escape).
   void countDown();
-  void showTray(bool on);
   void endCountdown();
+  // The tray icon with Pause and Stop, where the keys are not grabbed.
+  void showTray(bool on);
   // Puts the window, the bar and the mask where the area and the screen say.
   void placeWindow();
   QRect frameRect() const;  // the area with its border, global

@@ -127,7 +127,7 @@ TEST_F(RecorderTest, AHandOverTheClassicBuildCannotKeepSwitchesToBest) {
   const Case cases[] = {
       {"15 fps", {"67", "66", "67"}, false, true},
       {"one short frame", {"200", "99", "200"}, false, true},
-      {"longer than 50 s", {"50010"}, false, true},
+      {"longer than 50 s: Best would clamp it too", {"50010"}, false, false},
       {"video at 5 fps", {"200", "200"}, false, false},
       {"100 ms", {"100", "109"}, false, false},
       {"Best already", {"40", "40"}, true, true},

@@ -142,7 +142,7 @@ TEST(FormRecord, TheBarStaysOnTheScreen) {
     EXPECT_TRUE(screen.contains(w.barRect())) << c.what;
     for (QWidget* part : std::initializer_list<QWidget*>{w.ButtonRecord, w.ButtonStop, w.ButtonCancel, w.LabelTime})
       EXPECT_TRUE(screen.contains(QRect(part->mapToGlobal(QPoint(0, 0)), part->size()))) << c.what;
-    if (c.place != FormRecord::BarPlace::Inside) EXPECT_FALSE(w.barRect().intersects(w.area())) << c.what;
+    EXPECT_EQ(w.barRect().intersects(w.area()), c.place == FormRecord::BarPlace::Inside) << c.what;
     expectAgrees(w, c.what);
   }
 }
