@@ -14,7 +14,7 @@ PACKAGES=(
 )
 # Only the test suite needs these: peers for comparison and a second decoder.
 if [ "${1:-}" = "--test" ] || [ "${1:-}" = "--bench" ]; then
-  PACKAGES+=(giflib-tools imagemagick ffmpeg python3-pil gifsicle)
+  PACKAGES+=(giflib-tools imagemagick ffmpeg python3-pil gifsicle xdotool)
 fi
 # The benchmarks also need the photographs ../shared/bench/make_inputs.sh pans over, a command
 # timer, a profiler, and gifski (the npm package, installed into ~/.local/bin).
