@@ -9,6 +9,8 @@
 #include "videowindow/FormRecord.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QComboBox>
 #include <QCheckBox>
@@ -197,6 +199,33 @@ TEST_F(RecorderTest, TheCountdownRunsInTheFrameBeforeTheRecording) {
   EXPECT_EQ(r.session().state(), RecordingSession::State::Idle);
   EXPECT_TRUE(r.isVisible());
   EXPECT_TRUE(form().isVisible());
+  EXPECT_EQ(recordings(), QStringList());
+}
+
+// With no room above or below the frame the bar lies inside the area: it hides while the
+// recording runs, so it is never in the picture, and comes back for a pause.
+TEST_F(RecorderTest, ABarInsideTheAreaHidesWhileRecording) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  Xvfb whole;  // as large as the offscreen screen the windows are on
+  if (const QString why = whole.start(screen.right() + 1, screen.bottom() + 1); !why.isEmpty())
+    GTEST_SKIP() << why.toStdString();
+  qputenv("DISPLAY", whole.display().toUtf8());
+  FormRecord& r = recorder();
+  r.setArea(QRect(screen.left(), screen.top() + 10, 200, screen.height() - 20));
+  ASSERT_EQ(r.barPlace(), FormRecord::BarPlace::Inside);
+  QWidget* bar = r.findChild<QWidget*>("PanelBar");
+  const QPoint inBar = r.barRect().center() - r.geometry().topLeft();
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_TRUE(r.mask().contains(inBar));
+  r.FormKeyDown(Qt::Key_F7);
+  ASSERT_EQ(r.session().state(), RecordingSession::State::Recording);
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_FALSE(r.mask().contains(r.barRect().center() - r.geometry().topLeft()));
+  QTest::qWait(200);
+  r.FormKeyDown(Qt::Key_F7);
+  EXPECT_EQ(r.session().state(), RecordingSession::State::Paused);
+  EXPECT_TRUE(bar->isVisible());
+  r.FormKeyDown(Qt::Key_Escape);
   EXPECT_EQ(recordings(), QStringList());
 }
 
