@@ -27,6 +27,7 @@
 #include <QMovie>
 #include <QProgressBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -36,21 +37,21 @@ namespace framora {
 // window's editor, each in one replacement and one undo step.
 class Program::VideoSink : public FrameListSink {
 public:
-  explicit VideoSink(Workspace& workspace) : workspace_(workspace), editor_(workspace.editor()) {}
+  explicit VideoSink(FormGif& form) : form_(form) {}
   void replaceFrames(const QString& folder, const QList<VideoFrameRow>& rows, int count) override {
     replaceFrameList({folder, rows, count});
   }
   void replaceFrameList(const VideoFrameList& list) override {
-    Workspace::Step step(workspace_, Workspace::StepKind::VideoFrames);
     QList<FrameRow> rows;
     for (const VideoFrameRow& r : list.rows) rows.append({r.file, r.delay, r.disposal});
     auto size = [](int n) { return n > 0 ? QString::number(n) : QString(); };
-    editor_.replaceFrames(list.folder, rows, size(list.width), size(list.height), list.count);
+    Workspace& w = form_.workspace();
+    if (w.replaceWithCapturedFrames(list.folder, rows, size(list.width), size(list.height), list.count))
+      form_.statusBar()->showMessage(w.switchedToBestText(), 20000);
   }
 
 private:
-  Workspace& workspace_;
-  FrameListEditor& editor_;
+  FormGif& form_;
 };
 
 namespace {
@@ -133,7 +134,7 @@ Program::Program(Prompter& prompter)
   progress_->setTextVisible(false);
   progress_->hide();
 
-  videoSink_ = std::make_unique<VideoSink>(f.workspace());
+  videoSink_ = std::make_unique<VideoSink>(f);
   formAvi_->frameListSink = videoSink_.get();
   formAvi_->helpRequested = [this](int context) { OpenHelp(prompter_, context, formAvi_->Language); };
 
@@ -357,6 +358,7 @@ void Program::ShowRecorder(int language) {
     formRecord_ = new FormRecord(prompter_, formGif_.get());
     formRecord_->mainWindow = formGif_.get();
     formRecord_->session().sink = videoSink_.get();
+    formRecord_->settingsFile = formGif_->workspace().windowSettingsFile();
   }
   QString folder = formGif_->state().DefaultFolder;
   if (folder.trimmed().isEmpty()) folder = temporaryFolder();
@@ -364,7 +366,7 @@ void Program::ShowRecorder(int language) {
   const QRect screen = formGif_->screen() ? formGif_->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
   QRect area(0, 0, std::min(640, screen.width() - 40), std::min(480, screen.height() - 80));
   area.moveCenter(screen.center());
-  formRecord_->open(formRecord_->isVisible() ? formRecord_->area() : area, folder, language);
+  formRecord_->open(area, folder, language);
 }
 
 } // namespace framora

@@ -5,6 +5,7 @@
 #include "platform/Convert.h"
 #include "platform/Paths.h"
 #include "platform/Prompter.h"
+#include "production/GifBuilder.h"
 
 #include <QCollator>
 #include <QDir>
@@ -291,6 +292,26 @@ bool Workspace::editFrameOptions(const std::function<FrameOptionsAnswer(const QS
   Step step(*this, StepKind::FrameOptions);
   return editor_.editFrameOptions(ask);
 }
+bool Workspace::replaceWithCapturedFrames(const QString& folder, const QList<FrameRow>& rows, const QString& width,
+                                          const QString& height, int count) {
+  Step step(*this, StepKind::VideoFrames);
+  editor_.replaceFrames(folder, rows, width, height, count);
+  if (options_.best ||
+      std::none_of(rows.begin(), rows.end(), [](const FrameRow& r) { return BelowClassicDelayFloor(r.delay); }))
+    return false;
+  setBest(true);
+  return true;
+}
+
+QString Workspace::switchedToBestText() const {
+  return language() != 0
+             ? QStringLiteral("These frames are shorter than the Classic encoder's 100 ms, so the encoder is now Best, "
+                              "which keeps their times. Undo goes back to Classic.")
+             : QString::fromUtf8("Diese Bilder sind kürzer als die 100 ms des klassischen Kodierers, darum ist der "
+                                 "Kodierer jetzt „Beste“, der ihre Zeiten einhält. Rückgängig stellt „Klassisch“ "
+                                 "wieder her.");
+}
+
 void Workspace::addDroppedFiles(const QStringList& files) {
   Step step(*this, StepKind::DropFiles);
   editor_.addOrOpenFiles(prompter_, files, state_.DefaultDelay);

@@ -116,6 +116,13 @@ public:
   void moveRows(int first, int last, int target);
   void newList();
   bool editFrameOptions(const std::function<FrameOptionsAnswer(const QString& delayText)>& ask);
+  // Frames from the video window or the recorder replace the list, in one step. When a delay
+  // lies below the classic build's floor (each such frame would raise its own box and play at
+  // 100 ms), the Classic encoder gives way to Best in the same step; true then.
+  bool replaceWithCapturedFrames(const QString& folder, const QList<FrameRow>& rows, const QString& width,
+                                 const QString& height, int count);
+  // What the status bar says after that switch.
+  QString switchedToBestText() const;
   // Dropped picture files: added as Add adds them, or a new list (see FrameListEditor).
   void addDroppedFiles(const QStringList& files);
   // Typed into the companion edits; consecutive edits of one field are one step.

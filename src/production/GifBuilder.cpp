@@ -35,6 +35,8 @@ ReductionSettings reductionFor(const GIFImage& image, const BuildInputs& inputs)
   return settings;
 }
 
+constexpr int kClassicMinHundredths = 10, kClassicMaxHundredths = 5000;
+
 // Shows the box of a delay notice unless the observer reports it itself.
 void noticeDelay(BuildObserver& tell, Prompter& prompter, int row, BuildObserver::DelayNotice notice,
                  MessageKind kind, const QString& text) {
@@ -50,13 +52,13 @@ int delayHundredths(const QString& cell, int row, BuildObserver& tell, Prompter&
     return 500;
   }
   int h = *ms / 10;
-  if (h < 10) {
+  if (h < kClassicMinHundredths) {
     noticeDelay(tell, prompter, row, N::Raised, MessageKind::Information, prodmsg::MinimumDelay);
-    h = 10;
+    h = kClassicMinHundredths;
   }
-  if (h > 5000) {
+  if (h > kClassicMaxHundredths) {
     noticeDelay(tell, prompter, row, N::Lowered, MessageKind::Information, prodmsg::MaximumDelay);
-    h = 5000;
+    h = kClassicMaxHundredths;
   }
   return h;
 }
@@ -101,6 +103,11 @@ QString FrameFolderOf(const QString& folderText) {
 
 QString GifSaveFilter() {
   return qtFileFilter(QStringLiteral("All (*.gif;*.bmp)|*.gif;*.bmp|GIF Image (*.gif)|*.gif|Bitmaps (*.bmp)|*.bmp"));
+}
+
+bool BelowClassicDelayFloor(const QString& cell) {
+  const std::optional<int> ms = toInt(trimBlanks(cell));
+  return ms && *ms / 10 < kClassicMinHundredths;
 }
 
 std::int64_t FileSizeBytes(const QString& path) {

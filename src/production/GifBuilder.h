@@ -152,6 +152,10 @@ private:
   bool running_ = false;
 };
 
+// Whether a delay cell (milliseconds) is a whole number below the classic build's floor of 10
+// hundredths, which it raises to 100 ms with a "Minimum delay 10ms!" box.
+bool BelowClassicDelayFloor(const QString& cell);
+
 // The file's size in bytes (0 when it cannot be told); FileError when it cannot be opened.
 std::int64_t FileSizeBytes(const QString& path);
 // Whole kilobytes followed by " Kb".
