@@ -10,11 +10,11 @@ PACKAGES=(
   qt6-image-formats-plugins
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libavdevice-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libwebp-dev
-  xvfb xauth x11-xserver-utils qt6-translations-l10n
+  xvfb xauth x11-xserver-utils qt6-translations-l10n libxcb1-dev
 )
 # Only the test suite needs these: peers for comparison and a second decoder.
 if [ "${1:-}" = "--test" ] || [ "${1:-}" = "--bench" ]; then
-  PACKAGES+=(giflib-tools imagemagick ffmpeg python3-pil gifsicle)
+  PACKAGES+=(giflib-tools imagemagick ffmpeg python3-pil gifsicle xdotool)
 fi
 # The benchmarks also need the photographs ../shared/bench/make_inputs.sh pans over, a command
 # timer, a profiler, and gifski (the npm package, installed into ~/.local/bin).

@@ -3,7 +3,8 @@
 // writes main-window-en.png, main-window-de.png (six frames, the fourth viewed),
 // settings-1.png, settings-0.png, frame-options-1.png, frame-options-0.png (the dialogs) and
 // start-screen-and-about.png (the English start screen at 60 % beside both about boxes) and
-// start-screen-de.png.
+// start-screen-de.png, recorder-near-edge.png (the recorder on a small area in the screen's
+// bottom right corner, with its countdown).
 #include "app/AboutBox.h"
 #include "app/FormConfig.h"
 #include "app/FormFrage.h"
@@ -14,6 +15,7 @@
 #include "app/ThumbnailCache.h"
 #include "platform/Version.h"
 #include "support/ScriptedPrompter.h"
+#include "videowindow/FormRecord.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +23,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProcess>
+#include <QScreen>
 #include <QTextStream>
 #include <QTimer>
 #include <QToolButton>
@@ -156,6 +159,21 @@ bool startScreenAndAbout(const QDir& out) {
   return ok;
 }
 
+bool recorderNearEdge(const QDir& out) {
+  QProcess::execute(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#5a7fb0")});
+  test::ScriptedPrompter prompter;
+  FormRecord recorder(prompter);
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  recorder.open(QRect(screen.right() - 150, screen.bottom() - 110, 140, 90), QDir::tempPath(), 1);
+  recorder.countdownStepMs = 60000;  // still at "3" for the picture; never recording
+  recorder.ButtonRecordClick();
+  wait(1500);
+  const QRect shown = recorder.geometry().adjusted(-30, -30, 30, 30).intersected(screen);
+  const bool ok = grabScreen(out.absoluteFilePath(QStringLiteral("recorder-near-edge.png")), QStringLiteral("root"), shown);
+  recorder.cancel();
+  return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -174,7 +192,8 @@ int main(int argc, char** argv) {
   const QString work = QDir::temp().filePath(QStringLiteral("framora-demo"));
   QDir().mkpath(work + "/sunrise");
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(work + "/config"));
-  const bool ok = mainWindows(out, work + "/sunrise") && dialogs(out) && startScreenAndAbout(out);
+  const bool ok = mainWindows(out, work + "/sunrise") && dialogs(out) && startScreenAndAbout(out) &&
+                  recorderNearEdge(out);
   if (!ok) QTextStream(stderr) << "framora-screenshots: a picture could not be written\n";
   return ok ? 0 : 1;
 }

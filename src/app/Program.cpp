@@ -20,12 +20,14 @@
 #include "videowindow/FormRecord.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMovie>
 #include <QProgressBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -35,19 +37,19 @@ namespace framora {
 // window's editor, each in one replacement and one undo step.
 class Program::VideoSink : public FrameListSink {
 public:
-  explicit VideoSink(Workspace& workspace) : workspace_(workspace), editor_(workspace.editor()) {}
+  explicit VideoSink(FormGif& form) : form_(form) {}
   void replaceFrames(const QString& folder, const QList<FrameRow>& rows, int count) override {
     replaceFrameList({folder, rows, count});
   }
   void replaceFrameList(const VideoFrameList& list) override {
-    Workspace::Step step(workspace_, Workspace::StepKind::VideoFrames);
     auto size = [](int n) { return n > 0 ? QString::number(n) : QString(); };
-    editor_.replaceFrames(list.folder, list.rows, size(list.width), size(list.height), list.count);
+    Workspace& w = form_.workspace();
+    if (w.replaceWithCapturedFrames(list.folder, list.rows, size(list.width), size(list.height), list.count))
+      form_.statusBar()->showMessage(w.switchedToBestText(), 20000);
   }
 
 private:
-  Workspace& workspace_;
-  FrameListEditor& editor_;
+  FormGif& form_;
 };
 
 namespace {
@@ -72,6 +74,10 @@ public:
   void progress(int done, int total) override {
     p_.showProgress(done, total);
     keepPainting();
+  }
+  bool inUse(const QStringList& paths) override {
+    const QSet<QString> used = p_.formGif_->workspace().framePathsInUse();
+    return std::any_of(paths.begin(), paths.end(), [&used](const QString& p) { return used.contains(p); });
   }
 
 private:
@@ -143,11 +149,13 @@ Program::Program(Prompter& prompter)
   // Frames done / frames, beside the info text while a build or split runs.
   progress_ = new QProgressBar(f.PanelInfo->parentWidget());
   progress_->setObjectName(QStringLiteral("ProgressBuild"));
-  progress_->setGeometry(f.PanelInfo->x() + 6, f.PanelInfo->y() + 23, f.PanelInfo->width() - 12, 14);
+  // Between the info text and the encoder choice below it.
+  progress_->setGeometry(f.PanelInfo->x() + 6, f.PanelInfo->geometry().bottom() + 2, f.PanelInfo->width() - 12,
+                         f.ComboBoxEncoder->y() - f.PanelInfo->geometry().bottom() - 4);
   progress_->setTextVisible(false);
   progress_->hide();
 
-  videoSink_ = std::make_unique<VideoSink>(f.workspace());
+  videoSink_ = std::make_unique<VideoSink>(f);
   formAvi_->frameListSink = videoSink_.get();
   formAvi_->helpRequested = [this](int context) { OpenHelp(prompter_, context, formAvi_->Language); };
 
@@ -208,6 +216,7 @@ BuildInputs Program::buildInputs() const {
   in.EditWidth = w.editor().widthText();
   in.EditHeight = w.editor().heightText();
   in.loop = w.options().loop;
+  in.loopCount = w.options().loopCount;
   in.transparent = w.options().transparent;
   in.optimize = w.options().optimize;
   in.transparentColour = w.options().transparentColour;
@@ -216,10 +225,19 @@ BuildInputs Program::buildInputs() const {
   return in;
 }
 
+// The save dialog asked about the name chosen; the file written may have another extension.
+bool Program::replaceConfirmed(const QString& chosen, const QString& written) {
+  if (written == chosen || !QFileInfo::exists(written)) return true;
+  const bool english = formGif_->workspace().language() != 0;
+  return prompter_.askYesNo(english ? QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(written)
+                                    : QStringLiteral("%1 existiert bereits.\nSoll die Datei ersetzt werden?").arg(written));
+}
+
 void Program::CreateAnimatedGif() {
   const QString startFolder = formGif_->workspace().settings().DefaultFolder;
   runBuild(buildInputs(), [&](const QString& proposed) {
-    return prompter_.saveFileName(GifSaveFilter(), startFolder, proposed);
+    const QString chosen = prompter_.saveFileName(GifSaveFilter(), startFolder, proposed);
+    return chosen.isEmpty() || replaceConfirmed(chosen, WithGifExtension(chosen)) ? chosen : QString();
   });
 }
 
@@ -231,7 +249,10 @@ void Program::ExportAnimation() {
                                                 : QStringLiteral("Animation exportieren"));
   if (path.isEmpty()) return;
   // A name of no export format becomes a WebP (a .gif one stays a GIF).
-  if (!OutputFormatFor(path)) path += QStringLiteral(".webp");
+  if (!OutputFormatFor(path)) {
+    if (!replaceConfirmed(path, path + QStringLiteral(".webp"))) return;
+    path += QStringLiteral(".webp");
+  }
   BuildInputs in = buildInputs();
   in.outputName = path;
   runBuild(in, [&](const QString&) { return path; });
@@ -250,23 +271,29 @@ void Program::runBuild(const BuildInputs& in, const OutputPathQuery& outputPath)
 void Program::LoadGif() {
   FormGif& f = *formGif_;
   Workspace::Step step(f.workspace(), Workspace::StepKind::LoadGif);
-  splitter_.Button2Click(f.state().DefaultFolder, f.state().LangEnglish);
-  progress_->hide();
+  takeSplit(splitter_.Button2Click(f.state().DefaultFolder, f.state().LangEnglish));
 }
 
 void Program::LoadGifFile(const QString& path) {
   FormGif& f = *formGif_;
   Workspace::Step step(f.workspace(), Workspace::StepKind::LoadGif);
-  splitter_.LoadGif(path, f.state().DefaultFolder, f.state().LangEnglish);
+  takeSplit(splitter_.LoadGif(path, f.state().DefaultFolder, f.state().LangEnglish));
+}
+
+// A split list rebuilds the animation seen: its loop and see-through pixels come with it.
+void Program::takeSplit(const SplitResult& split) {
   progress_->hide();
+  if (split.outcome == SplitResult::Outcome::Split)
+    formGif_->workspace().takeLoadedGifOptions(split.loops, split.transparentColour);
 }
 
 void Program::ViewSelectedImage() {
   FormGif& f = *formGif_;
   FrameListEditor& e = f.editor();
   stillView_->show();
+  // The grid always shows empty rows: one of them is no frame to view.
   const int r = e.currentRow();
-  if (r < 0) return;
+  if (r < 0 || !e.model().inUse(r)) return;
   animator_->setAnimate(false);
   animator_->hide();
   f.setStatusPath(QString());
@@ -338,6 +365,7 @@ void Program::showRecorder(int language) {
     formRecord_ = new FormRecord(prompter_, formGif_.get());
     formRecord_->mainWindow = formGif_.get();
     formRecord_->session().sink = videoSink_.get();
+    formRecord_->settingsFile = formGif_->workspace().windowSettingsFile();
   }
   QString folder = formGif_->state().DefaultFolder;
   if (folder.trimmed().isEmpty()) folder = temporaryFolder();
@@ -345,7 +373,7 @@ void Program::showRecorder(int language) {
   const QRect screen = formGif_->screen() ? formGif_->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
   QRect area(0, 0, std::min(640, screen.width() - 40), std::min(480, screen.height() - 80));
   area.moveCenter(screen.center());
-  formRecord_->open(formRecord_->isVisible() ? formRecord_->area() : area, folder, language);
+  formRecord_->open(area, folder, language);
 }
 
 } // namespace framora

@@ -85,7 +85,11 @@ private:
   bool showMovie(const QString& path);
   BuildInputs buildInputs() const;
   void runBuild(const BuildInputs& in, const OutputPathQuery& outputPath);
+  // False when `written`, another name than the one the save dialog confirmed, exists and
+  // the user does not want it replaced.
+  bool replaceConfirmed(const QString& chosen, const QString& written);
   void showProgress(int done, int total);
+  void takeSplit(const SplitResult& split);
 
   Prompter& prompter_;
   std::unique_ptr<FormGif> formGif_;

@@ -1,5 +1,7 @@
 #include "app/WidgetPrompter.h"
 
+#include "platform/Convert.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -31,7 +33,8 @@ void WidgetPrompter::message(MessageKind kind, const QString& text, const QStrin
     if (title.isEmpty()) title = QStringLiteral("Information");
     break;
   }
-  QMessageBox box(icon, title, text, QMessageBox::Ok, parentWindow());
+  // Names and lines read from files may be megabytes long.
+  QMessageBox box(icon, title, quoted(text, 2000), QMessageBox::Ok, parentWindow());
   box.exec();
 }
 
@@ -60,9 +63,8 @@ QString WidgetPrompter::saveFileName(const QString& filter, const QString& start
                                      const QString& caption) {
   QString start = startDir;
   if (!proposed.isEmpty()) start = start.isEmpty() ? proposed : QDir(startDir).filePath(proposed);
-  // Replacing an existing file is not asked about; the file is replaced safely anyway.
-  const QString f = QFileDialog::getSaveFileName(parentWindow(), caption, start, filter, nullptr,
-                                                 QFileDialog::DontConfirmOverwrite);
+  // The dialog asks before an existing file is replaced.
+  const QString f = QFileDialog::getSaveFileName(parentWindow(), caption, start, filter);
   return QDir::toNativeSeparators(f);
 }
 

@@ -2,8 +2,10 @@
 
 #include "app/Help.h"
 #include "app/WebSites.h"
+#include "platform/Convert.h"
 #include "platform/Paths.h"
 #include "platform/Prompter.h"
+#include "production/GifBuilder.h"
 #include "video/VideoExtractor.h"
 
 #include <QCollator>
@@ -32,6 +34,8 @@ public:
     else w_.restore(after_);
   }
   int id() const override { return id_; }
+  const WorkspaceSnapshot& before() const { return before_; }
+  const WorkspaceSnapshot& after() const { return after_; }
   bool mergeWith(const QUndoCommand* other) override {
     if (other->id() != id_) return false;
     after_ = static_cast<const SnapshotStep*>(other)->after_;
@@ -148,6 +152,25 @@ WorkspaceSnapshot Workspace::snapshot() const {
           editor_.countText(), options_, editor_.currentRow()};
 }
 
+QSet<QString> Workspace::framePathsInUse() const {
+  QSet<QString> paths;
+  const auto add = [&paths](const WorkspaceSnapshot& s) {
+    // As the build reads them: the folder text trimmed, with a separator, before the name.
+    QString folder = trimBlanks(s.folder);
+    if (!folder.endsWith(pathSeparator())) folder += pathSeparator();
+    for (const FrameRow& r : s.rows)
+      if (!trimBlanks(r.fileName).isEmpty()) paths.insert(QDir::cleanPath(QFileInfo(folder + r.fileName).absoluteFilePath()));
+  };
+  add(snapshot());
+  if (stepDepth_ > 0) add(stepBefore_);
+  for (int i = 0; i < undo_.count(); ++i)
+    if (const auto* step = dynamic_cast<const SnapshotStep*>(undo_.command(i))) {
+      add(step->before());
+      add(step->after());
+    }
+  return paths;
+}
+
 void Workspace::restore(const WorkspaceSnapshot& s) {
   restoring_ = true;
   editor_.model().setRows(s.rows);
@@ -180,7 +203,20 @@ void Workspace::setOptions(const GifOptions& options) {
 void Workspace::setLoop(bool on) {
   Step step(*this, StepKind::Loop);
   GifOptions o = options_;
+  if (on != o.loop) o.loopCount = 0;
   o.loop = on;
+  setOptions(o);
+}
+
+void Workspace::takeLoadedGifOptions(std::optional<int> loops, std::optional<Rgb> seeThrough) {
+  Step step(*this, StepKind::LoadGif);
+  GifOptions o = options_;
+  o.loop = loops.has_value();
+  o.loopCount = loops.value_or(0);
+  if (seeThrough) {
+    o.transparent = true;
+    o.transparentColour = *seeThrough;
+  }
   setOptions(o);
 }
 
@@ -252,6 +288,26 @@ bool Workspace::editFrameOptions(const std::function<FrameOptionsAnswer(const QS
   Step step(*this, StepKind::FrameOptions);
   return editor_.editFrameOptions(ask);
 }
+bool Workspace::replaceWithCapturedFrames(const QString& folder, const QList<FrameRow>& rows, const QString& width,
+                                          const QString& height, int count) {
+  Step step(*this, StepKind::VideoFrames);
+  editor_.replaceFrames(folder, rows, width, height, count);
+  if (options_.best ||
+      std::none_of(rows.begin(), rows.end(), [](const FrameRow& r) { return BelowClassicDelayFloor(r.delay); }))
+    return false;
+  setBest(true);
+  return true;
+}
+
+QString Workspace::switchedToBestText() const {
+  return language() != 0
+             ? QStringLiteral("These frames are shorter than the Classic encoder's 100 ms, so the encoder is now Best, "
+                              "which keeps their times. Undo goes back to Classic.")
+             : QString::fromUtf8("Diese Bilder sind kürzer als die 100 ms des klassischen Kodierers, darum ist der "
+                                 "Kodierer jetzt „Beste“, der ihre Zeiten einhält. Rückgängig stellt „Klassisch“ "
+                                 "wieder her.");
+}
+
 void Workspace::addDroppedFiles(const QStringList& files) {
   Step step(*this, StepKind::DropFiles);
   editor_.addOrOpenFiles(prompter_, files, state_.DefaultDelay);

@@ -13,10 +13,12 @@
 #include "framelist/FrameListEditor.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUndoStack>
 
 #include <functional>
+#include <optional>
 
 namespace framora {
 
@@ -28,6 +30,7 @@ struct GifOptions {
   bool optimize = true;
   Rgb transparentColour{255, 251, 240};  // cream: none picked
   bool best = false;  // the best GIF writer instead of the classic build
+  int loopCount = 0;  // with loop: the loop block's count, 0 forever (a loaded GIF's; Loop by hand resets it)
   friend bool operator==(const GifOptions&, const GifOptions&) = default;
 };
 
@@ -91,6 +94,9 @@ public:
   void setTransparent(bool on);
   void setOptimize(bool on);
   void setTransparentColour(Rgb colour);
+  // What a loaded GIF brings that its frame files cannot: its loop block (none: no loop) and
+  // the colour its see-through pixels were split with (Transparent is switched on for it).
+  void takeLoadedGifOptions(std::optional<int> loops, std::optional<Rgb> seeThrough);
   // The encoder choice is kept across starts in the window settings file, beside the settings.
   void setBest(bool on);
   // The file of what the window keeps across starts besides the three settings (the encoder
@@ -110,6 +116,13 @@ public:
   void moveRows(int first, int last, int target);
   void newList();
   bool editFrameOptions(const std::function<FrameOptionsAnswer(const QString& delayText)>& ask);
+  // Frames from the video window or the recorder replace the list, in one step. When a delay
+  // lies below the classic build's floor (each such frame would raise its own box and play at
+  // 100 ms), the Classic encoder gives way to Best in the same step; true then.
+  bool replaceWithCapturedFrames(const QString& folder, const QList<FrameRow>& rows, const QString& width,
+                                 const QString& height, int count);
+  // What the status bar says after that switch.
+  QString switchedToBestText() const;
   // Dropped picture files: added as Add adds them, or a new list (see FrameListEditor).
   void addDroppedFiles(const QStringList& files);
   // Typed into the companion edits; consecutive edits of one field are one step.
@@ -119,6 +132,9 @@ public:
   void setCountText(const QString& t);
 
   QUndoStack& undoStack() { return undo_; }
+  // The frame files the list refers to now, before the step under way, or in any undo or redo
+  // step, as clean absolute paths: files a command must not overwrite.
+  QSet<QString> framePathsInUse() const;
   WorkspaceSnapshot snapshot() const;
   // Puts a snapshot back (undo and redo); emits restored().
   void restore(const WorkspaceSnapshot& s);

@@ -5,12 +5,15 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <limits>
+
 namespace framora::cli {
 
 namespace {
 
 constexpr int kMaxBuildFps = 50;   // a GIF delay of 2 hundredths
-constexpr int kMaxFpsOption = 60;  // the recorder's highest rate
+constexpr int kMaxRecordFps = 60;
+constexpr long long kMaxDelayOption = 0x7FFFFFFF;  // the frame list's delays are 32-bit
 
 // A whole number in decimal, nothing else (no sign, hex or blanks).
 std::optional<long long> decimal(const QString& text) {
@@ -39,9 +42,12 @@ QString parseArgs(const QStringList& in, Args& a) {
     else if (arg == QLatin1String("--delay")) {
       err = value(a.delay);
       a.delaySet = true;
-      // Out-of-range delays are clamped with the build's warnings; only a non-number is refused.
-      if (err.isEmpty() && !decimal(a.delay))
-        err = QStringLiteral("--delay needs a whole number of milliseconds, not \"%1\"").arg(a.delay);
+      // Delays out of the format's range are clamped with the build's warnings; what is no
+      // delay at all is refused.
+      if (err.isEmpty() && decimal(a.delay).value_or(std::numeric_limits<long long>::max()) > kMaxDelayOption)
+        err = QStringLiteral("--delay needs a whole number of milliseconds up to %1, not \"%2\"")
+                  .arg(kMaxDelayOption)
+                  .arg(a.delay);
     } else if (arg == QLatin1String("--disposal")) {
       err = value(a.disposal);
       a.disposalSet = true;
@@ -62,6 +68,15 @@ QString parseArgs(const QStringList& in, Args& a) {
     else if (arg == QLatin1String("--format")) err = value(a.format);
     else if (arg == QLatin1String("--cursor")) a.cursor = true;
     else if (arg == QLatin1String("--no-loop")) a.loop = false;
+    else if (arg == QLatin1String("--loops")) {
+      QString t;
+      err = value(t);
+      const auto n = decimal(t);
+      if (err.isEmpty() && (!n || *n > 65535))
+        err = QStringLiteral("--loops needs a count from 0 (forever) to 65535, not \"%1\"").arg(t);
+      else if (n) a.loops = int(*n);
+      a.loopsSet = true;
+    }
     else if (arg == QLatin1String("--no-optimize")) a.optimize = false;
     else if (arg == QLatin1String("--json")) a.json = true;
     else if (arg == QLatin1String("--best")) a.best = true;
@@ -75,10 +90,8 @@ QString parseArgs(const QStringList& in, Args& a) {
       err = value(t);
       const auto n = decimal(t);
       // The upper bound is the command's (foreignOption).
-      if (err.isEmpty() && (!n || *n < 1 || *n > kMaxFpsOption))
-        err = QStringLiteral("--fps needs frames per second from 1 to %1, not \"%2\"")
-                  .arg(kMaxFpsOption)
-                  .arg(t);
+      if (err.isEmpty() && (!n || *n < 1 || *n > 1000))
+        err = QStringLiteral("--fps needs a whole number of frames per second, not \"%1\"").arg(t);
       else if (n) a.fps = int(*n);
     }
     else if (arg == QLatin1String("--raw")) a.raw = true;
@@ -118,8 +131,9 @@ QString parseArgs(const QStringList& in, Args& a) {
 QString foreignOption(const Args& a, const QString& command) {
   if (a.raw && command != QLatin1String("split")) return QStringLiteral("--raw belongs to split");
   if (a.json && command != QLatin1String("info")) return QStringLiteral("--json belongs to info");
-  if (a.fps > kMaxBuildFps && command == QLatin1String("build"))
-    return QStringLiteral("--fps needs frames per second from 1 to %1, not \"%2\"").arg(kMaxBuildFps).arg(a.fps);
+  const int maxFps = command == QLatin1String("build") ? kMaxBuildFps : kMaxRecordFps;
+  if (a.fps > maxFps && (command == QLatin1String("build") || command == QLatin1String("record")))
+    return QStringLiteral("--fps needs frames per second from 1 to %1, not \"%2\"").arg(maxFps).arg(a.fps);
   const bool recordOption = !a.region.isEmpty() || !a.seconds.isEmpty() || !a.format.isEmpty() || a.cursor;
   if (recordOption && command != QLatin1String("record"))
     return QStringLiteral("--region, --seconds, --format and --cursor belong to record");
@@ -127,6 +141,8 @@ QString foreignOption(const Args& a, const QString& command) {
     return QStringLiteral("--best, --shrink and --palette belong to build");
   if (a.fps && command != QLatin1String("build") && command != QLatin1String("record"))
     return QStringLiteral("--fps belongs to build and record");
+  if (a.loopsSet && command != QLatin1String("build")) return QStringLiteral("--loops belongs to build");
+  if (a.loopsSet && !a.loop) return QStringLiteral("give either --loops or --no-loop, not both");
   if (command != QLatin1String("build") && (a.quality >= 0 || a.lossless))
     return QStringLiteral("--quality and --lossless belong to build");
   if (command == QLatin1String("build")) {

@@ -16,6 +16,8 @@ struct Args {
   std::optional<Rgb> transparent;
   bool loop = true, optimize = true, json = false, raw = false, delaySet = false, disposalSet = false;
   int threads = 0;  // 0: one per core
+  int loops = 0;    // --loops: the loop block's count (0 = forever)
+  bool loopsSet = false;
   int quality = -1;  // --quality 0..100 for lossy outputs; -1: the format's default
   bool lossless = false;  // --lossless (WebP)
   int width = 0, height = 0;  // --size

@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "framelist/FrameListEditor.h"
+#include "platform/Convert.h"
 #include "platform/TextFile.h"
 #include "production/FrameEncoder.h"
 #include "production/GifBuilder.h"
@@ -9,6 +10,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
+
+#include <algorithm>
 
 namespace framora::cli {
 
@@ -25,7 +29,8 @@ QString commonFolder(const QStringList& files) {
   return common;
 }
 
-// Names the frame being read in front of errors that do not name it; counts frames on a terminal.
+// Names the frame being read in front of errors that do not name it; counts frames on a terminal;
+// gathers the delay notices into one line each instead of one per frame.
 class BuildProgress : public BuildObserver {
 public:
   BuildProgress(ConsolePrompter& prompter, const FrameListModel& rows, QString folder)
@@ -35,13 +40,59 @@ public:
         done < total && done < rows_.rowCount() ? folder_ + rows_.cell(done, FrameListModel::FileColumn) : QString();
     if (print_) print_(done, total);
   }
+  bool delayAdjusted(int row, DelayNotice notice, const QString& text) override {
+    Tally& t = notices_[text];
+    t.notice = notice;
+    t.rows.append(row + 1);
+    return true;
+  }
+  // One line per notice; true when a delay was no number (the build used its replacement).
+  bool printNotices() {
+    bool invalid = false;
+    for (auto it = notices_.cbegin(); it != notices_.cend(); ++it) {
+      const QList<int>& rows = it->rows;
+      QString which = rows.size() == 1 ? QStringLiteral("frame %1").arg(rows.first())
+                                       : QStringLiteral("%1 frames").arg(rows.size());
+      if (it->notice == DelayNotice::Invalid) {
+        invalid = true;
+        QStringList numbers;
+        for (int i = 0; i < std::min<qsizetype>(rows.size(), 10); ++i) numbers << QString::number(rows.at(i));
+        if (rows.size() > 10) numbers << QStringLiteral("\u2026");
+        prompter_.print(QStringLiteral("warning: %1 (%2 %3; 5000 ms used)")
+                            .arg(it.key(), rows.size() == 1 ? QStringLiteral("frame") : QStringLiteral("frames"),
+                                 numbers.join(QStringLiteral(", "))));
+      } else {
+        prompter_.print(QStringLiteral("%1 (%2)").arg(it.key(), which));
+      }
+    }
+    return invalid;
+  }
 
 private:
+  struct Tally {
+    DelayNotice notice{};
+    QList<int> rows;
+  };
   ConsolePrompter& prompter_;
   const FrameListModel& rows_;
   QString folder_;
   std::function<void(int, int)> print_;
+  QMap<QString, Tally> notices_;
 };
+
+// The first row without a file name that has named rows after it: the build ends the list
+// there, which a template made by hand may not mean. -1 when there is none.
+int gapInRows(const FrameListModel& rows) {
+  int gap = -1;
+  for (int r = 0; r < rows.rowCount(); ++r) {
+    if (!rows.inUse(r)) {
+      if (gap < 0) gap = r;
+    } else if (gap >= 0) {
+      return gap;
+    }
+  }
+  return -1;
+}
 
 } // namespace
 
@@ -55,13 +106,17 @@ int runBuild(const QStringList& argv) {
         for (const QString& e : f.extensions) others << QStringLiteral(".") + e;
     return usageError(QStringLiteral("build needs -o OUT.gif (or %1)").arg(others.join(QStringLiteral(", "))));
   }
+  if (a.output.endsWith(u'/') || QFileInfo(a.output).isDir())
+    return usageError(QStringLiteral("-o needs a file name, not the folder \"%1\"").arg(quoted(a.output)));
   if (const QString err = foreignOption(a, QStringLiteral("build")); !err.isEmpty()) return usageError(err);
 
   FrameListEditor editor;
   ConsolePrompter prompter;
+  bool rowsLeftOut = false;
   BuildInputs in;
   in.language = kLanguageShell;
   in.loop = a.loop;
+  in.loopCount = a.loops;
   in.optimize = a.optimize;
   if (a.transparent) {
     in.transparent = true;
@@ -86,6 +141,13 @@ int runBuild(const QStringList& argv) {
     if (!err.isEmpty()) {
       printErr(QStringLiteral("framora-cli: error: ") + err);
       return ExitFailed;
+    }
+    if (const int gap = gapInRows(editor.model()); gap >= 0) {
+      prompter.print(QStringLiteral("warning: row %1 of the template %2 has no file name: the frames from there on are "
+                                    "left out")
+                         .arg(gap + 1)
+                         .arg(quoted(a.templateFile)));
+      rowsLeftOut = true;
     }
     in.EditPfad = editor.folderText();
     in.EditWidth = editor.widthText();
@@ -125,11 +187,12 @@ int runBuild(const QStringList& argv) {
   builder.observer = &progress;
   const BuildResult r = builder.CreateAnimatedGif(in, [](const QString& proposed) { return proposed; });
   prompter.errorFile.clear();
+  const bool delaysReplaced = progress.printNotices();
   switch (r.outcome) {
   case BuildResult::Outcome::Saved:
     printErr(QStringLiteral("framora-cli: wrote %1 (%2, %3 frames)").arg(r.savedPath, r.sizeText).arg(r.frames));
     for (const auto& [file, problem] : r.damaged) warnDamaged(prompter, file, problem);
-    return r.damaged.empty() ? ExitOk : ExitDamaged;
+    return r.damaged.empty() && !delaysReplaced && !rowsLeftOut ? ExitOk : ExitDamaged;
   default:
     if (prompter.errors == 0) printErr(QStringLiteral("framora-cli: error: nothing was written"));
     return ExitFailed;

@@ -1,5 +1,7 @@
 #include "cli/Console.h"
 
+#include "platform/Convert.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -42,7 +44,7 @@ void ConsolePrompter::print(const QString& text) {
     std::fputc('\n', stderr);
     progressShown = false;
   }
-  printErr(QStringLiteral("framora-cli: ") + text);
+  printErr(QStringLiteral("framora-cli: ") + quoted(text, kMaxMessageLength));
 }
 
 void ConsolePrompter::releaseInformation() {
@@ -65,9 +67,11 @@ void warnDamaged(ConsolePrompter& prompter, const QString& file, const QString& 
 }
 
 std::optional<QString> inputFile(const QString& given) {
-  const QString input = QFileInfo(given).absoluteFilePath();
-  if (QFileInfo(input).isFile()) return input;
-  printErr(QStringLiteral("framora-cli: error: cannot read %1: no such file").arg(given));
+  const QFileInfo info(QFileInfo(given).absoluteFilePath());
+  if (info.isFile()) return info.absoluteFilePath();
+  printErr(QStringLiteral("framora-cli: error: cannot read %1: %2")
+               .arg(quoted(given, kMaxMessageLength),
+                    info.exists() ? QStringLiteral("not a regular file") : QStringLiteral("no such file")));
   return std::nullopt;
 }
 

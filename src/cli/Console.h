@@ -17,6 +17,9 @@ constexpr int ExitUnreadable = 2;  // an input file does not read
 constexpr int ExitDamaged = 3;     // done, but an input file was damaged (warning printed)
 constexpr int ExitUsage = 64;      // bad command line
 
+// Messages quote names and lines from files, which may be megabytes long.
+constexpr int kMaxMessageLength = 2000;
+
 // The text and a line break on stderr.
 void printErr(const QString& text);
 // "framora-cli: <text>" and the hint to --help; returns ExitUsage.

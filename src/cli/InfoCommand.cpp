@@ -35,15 +35,9 @@ std::optional<std::pair<int, int>> storedScreen(const QString& path) {
 
 // WebP and APNG (and still PNG): format, canvas, loop and delays in ms; nullopt for other files.
 std::optional<int> runAnimationInfo(const QString& path, bool json) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;  // the GIF reader names the problem
-  const QByteArray head = file.peek(12);
-  const bool riff = head.startsWith("RIFF") && head.mid(8, 4) == "WEBP";
-  if (!riff && !head.startsWith("\x89PNG\r\n\x1a\n")) return std::nullopt;
-  const QByteArray bytes = file.readAll();
   std::optional<AnimationInfo> info;
   try {
-    info = ReadAnimationInfo(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    info = ReadAnimationInfoFile(QFile::encodeName(path).toStdString());
   } catch (const std::exception& e) {
     printErr(QStringLiteral("framora-cli: error: ") + ErrorTextNaming(e, path, kLanguageShell));
     return ExitUnreadable;
@@ -57,7 +51,7 @@ std::optional<int> runAnimationInfo(const QString& path, bool json) {
                         {QStringLiteral("format"), format},
                         {QStringLiteral("width"), info->width},
                         {QStringLiteral("height"), info->height},
-                        {QStringLiteral("loop"), info->loops ? QJsonValue(*info->loops) : QJsonValue()},
+                        {QStringLiteral("loop"), info->loops ? QJsonValue(qint64(*info->loops)) : QJsonValue()},
                         {QStringLiteral("frames"), frames}};
     std::fputs(QJsonDocument(o).toJson(QJsonDocument::Indented).constData(), stdout);
     return ExitOk;
@@ -66,12 +60,12 @@ std::optional<int> runAnimationInfo(const QString& path, bool json) {
   out += QStringLiteral("File:    %1\n").arg(path);
   out += QStringLiteral("Format:  %1\n").arg(format);
   out += QStringLiteral("Size:    %1 x %2\n").arg(info->width).arg(info->height);
-  const int loops = info->loops.value_or(-1);
+  const std::optional<std::uint32_t> loops = info->loops;
   out += QStringLiteral("Loop:    %1\n")
-             .arg(loops < 0    ? QStringLiteral("none (still picture)")
-                  : loops == 0 ? QStringLiteral("0 (forever)")
-                  : loops == 1 ? QStringLiteral("1 (plays once)")
-                               : QStringLiteral("%1 (plays %1 times)").arg(loops));
+             .arg(!loops        ? QStringLiteral("none (still picture)")
+                  : *loops == 0 ? QStringLiteral("0 (forever)")
+                  : *loops == 1 ? QStringLiteral("1 (plays once)")
+                                : QStringLiteral("%1 (plays %1 times)").arg(*loops));
   out += QStringLiteral("Frames:  %1\n").arg(info->delaysMs.size());
   out += QStringLiteral("  #  delay ms\n");
   for (std::size_t i = 0; i < info->delaysMs.size(); ++i)
@@ -87,6 +81,8 @@ int runInfo(const QStringList& argv) {
   if (const QString err = parseArgs(argv, a); !err.isEmpty()) return usageError(err);
   if (a.positional.size() != 1) return usageError(QStringLiteral("info needs one GIF, WebP or APNG file"));
   if (const QString err = foreignOption(a, QStringLiteral("info")); !err.isEmpty()) return usageError(err);
+  const std::optional<QString> input = inputFile(a.positional.first());
+  if (!input) return ExitUnreadable;
   const QString path = a.positional.first();
   if (const std::optional<int> done = runAnimationInfo(path, a.json)) return *done;
   GIFImage image;

@@ -71,14 +71,6 @@ int runRecord(const QStringList& argv) {
   const std::optional<QString> folder = outputFolder(a.output);
   if (!folder) return ExitFailed;
   settings.folder = *folder;
-  // Frames of an earlier recording are never overwritten.
-  const QString first = QDir(*folder).filePath(RecordedFrameFileName(1, settings.format));
-  if (QFileInfo::exists(first)) {
-    printErr(QStringLiteral("framora-cli: error: %1 already exists; record into an empty folder or remove the "
-                            "frames of the earlier recording")
-                 .arg(QDir::toNativeSeparators(first)));
-    return ExitFailed;
-  }
   if (!a.templateFile.isEmpty() && !QFileInfo(QFileInfo(a.templateFile).absolutePath()).isDir()) {
     printErr(QStringLiteral("framora-cli: error: cannot write the template %1: its folder does not exist")
                  .arg(a.templateFile));
@@ -96,8 +88,10 @@ int runRecord(const QStringList& argv) {
   const bool terminal = stderrIsTerminal();
   // The recording ends at the first grab after the stop: asked half a period early, that grab
   // falls on the given time.
+  // At least one frame is kept, however short the time.
   const double stopAtMs = seconds * 1000 - 500.0 / settings.fps;
-  while (!interrupted && !recorder.failed() && (seconds <= 0 || recorder.elapsedMs() < stopAtMs)) {
+  while (!interrupted && !recorder.failed() &&
+         (seconds <= 0 || recorder.framesGrabbed() < 1 || recorder.elapsedMs() < stopAtMs)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (terminal) {
       std::fprintf(stderr, "\r\033[Krecording %.1f s, %lld frames", recorder.elapsedMs() / 1000.0,

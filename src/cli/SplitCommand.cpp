@@ -55,6 +55,19 @@ int runSplit(const QStringList& argv) {
     return ExitFailed;
   }
   prompter.releaseInformation();
+  // What a viewer sees that the template cannot hold: the options that give it back.
+  QStringList rebuild;
+  if (r.transparentColour)
+    rebuild << QStringLiteral("--transparent ") + QStringLiteral("%1%2%3")
+                                                      .arg(r.transparentColour->r, 2, 16, QLatin1Char('0'))
+                                                      .arg(r.transparentColour->g, 2, 16, QLatin1Char('0'))
+                                                      .arg(r.transparentColour->b, 2, 16, QLatin1Char('0'))
+                                                      .toUpper();
+  if (!r.loops) rebuild << QStringLiteral("--no-loop");
+  else if (*r.loops != 0) rebuild << QStringLiteral("--loops %1").arg(*r.loops);
+  if (!rebuild.isEmpty())
+    prompter.print(QStringLiteral("to build the same animation again: build --template %1 %2")
+                       .arg(QDir(dir).filePath(QStringLiteral("template.csv")), rebuild.join(u' ')));
   return r.damage.isEmpty() ? ExitOk : ExitDamaged;
 }
 

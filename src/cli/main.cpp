@@ -11,16 +11,18 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 const char* const kUsage =
     "Usage:\n"
-    "  framora-cli build [--delay MS] [--disposal N] [--no-loop] [--no-optimize]\n"
+    "  framora-cli build [--delay MS] [--disposal N] [--no-loop | --loops N] [--no-optimize]\n"
     "                    [--transparent RRGGBB] [--size WxH] [--threads N]\n"
     "                    [--best | --palette octree|best | --shrink] [--fps N] -o OUT.gif [--] FRAME...\n"
-    "  framora-cli build --template FILE.csv [--no-loop] [--no-optimize] [--transparent RRGGBB]\n"
+    "  framora-cli build --template FILE.csv [--no-loop | --loops N] [--no-optimize] [--transparent RRGGBB]\n"
     "                    [--threads N] -o OUT.gif\n"
     "  framora-cli build [--quality N] [--lossless] ... -o OUT.webp|.apng|.png|.mp4|.webm ...\n"
     "  framora-cli split [--raw] IN.gif -o DIR\n"
@@ -34,7 +36,7 @@ const char* const kUsage =
     "         of \"Create animated GIF\": delays in milliseconds (a whole number, default 500)\n"
     "         become hundredths of a second between 10 and 5000, with a warning when clamped;\n"
     "         disposal (a whole number) 1..3 is kept, anything else becomes 0; loops forever\n"
-    "         unless --no-loop; colour maps are merged into one global map unless --no-optimize;\n"
+    "         unless --no-loop (--loops N: N more times, 0..65535); colour maps are merged into one global map unless --no-optimize;\n"
     "         --transparent makes that colour transparent. The size (1..65535 each way) defaults\n"
     "         to the largest picture. --threads N (1..256) loads frames on N threads; the\n"
     "         default is one per core. An output of no format below gets .gif. A template\n"
@@ -61,7 +63,9 @@ const char* const kUsage =
     "         logical screen, lies at an offset or is transparent, every frame is written as it\n"
     "         is seen, composed on the logical screen (8 bits when it has at most 256 colours,\n"
     "         else 24), with disposal 0, so that build --template gives the same animation;\n"
-    "         pixels no frame has drawn yet get the first frame's transparent colour.\n"
+    "         pixels a viewer sees through get a colour no drawn pixel has (the first frame's\n"
+    "         transparent colour where it is free). What the template cannot hold, that colour\n"
+    "         and a loop count other than forever, is printed as the build options to use.\n"
     "         --raw writes the stored frames instead (their own size, not composed).\n"
     "info     Version, logical screen size as stored (and the canvas grown to hold the frames\n"
     "         when that is larger), loop count (none, or the stored number; 0 = forever) and per\n"
@@ -91,12 +95,7 @@ const char* const kUsage =
     "Exit codes: 0 done, 1 failed, 2 an input file could not be read, 3 done, but an input\n"
     "file was damaged (cut short or bad data; a warning names it), 64 bad command line.\n";
 
-} // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  QStringList args = QCoreApplication::arguments();
-  args.removeFirst();
+int runCommand(QStringList args) {
   using namespace framora;
   using namespace framora::cli;
   if (args.isEmpty()) {
@@ -122,4 +121,19 @@ int main(int argc, char** argv) {
   if (command == QLatin1String("extract")) return runExtract(args);
   if (command == QLatin1String("record")) return runRecord(args);
   return usageError(QStringLiteral("unknown command \"%1\"").arg(command));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QStringList args = QCoreApplication::arguments();
+  args.removeFirst();
+  const int exit = runCommand(args);
+  // Output that did not reach its file (a full disk, /dev/full) is a failure too.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "framora-cli: error: cannot write the output: %s\n", std::strerror(errno));
+    return exit == framora::cli::ExitOk || exit == framora::cli::ExitDamaged ? framora::cli::ExitFailed : exit;
+  }
+  return exit;
 }

@@ -74,7 +74,7 @@ std::vector<std::uint8_t> AssembleBestGif(const BestGifOptions& options, const s
   screen.PackedFields = static_cast<std::uint8_t>(clipTable.empty() ? kColorResolution8 : kColorTableFlag | kColorResolution8 | (bits - 1));
   PutScreenDescriptor(d, screen);
   if (!clipTable.empty()) PutColorTable(d, clipTable, bits);
-  if (options.loop) PutNetscapeLoop(d, 0);
+  if (options.loop) PutNetscapeLoop(d, static_cast<std::uint16_t>(options.loopCount));
   for (const auto& e : encodedFrames) d.insert(d.end(), e.begin(), e.end());
   PutTrailer(d);
   return d;

@@ -23,6 +23,7 @@ enum class PaletteKind { Octree, Best };
 struct BestGifOptions {
   int width = 0, height = 0;  // the canvas; every frame comes at this size
   bool loop = true;
+  int loopCount = 0;  // with loop: the loop block's count, 0 forever
   PaletteKind palette = PaletteKind::Best;
   bool shrink = true;
 };

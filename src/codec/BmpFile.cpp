@@ -318,6 +318,8 @@ std::vector<std::uint8_t> EncodeBmp(const Bitmap& bmp) {
   return out;
 }
 
-void SaveBmpFile(const Bitmap& bitmap, const std::string& path) { WriteFileReplacing(path, EncodeBmp(bitmap)); }
+void SaveBmpFile(const Bitmap& bitmap, const std::string& path) {
+  WriteFileReplacing(path, EncodeBmp(bitmap), AtLink::ReplaceLink);
+}
 
 } // namespace framora

@@ -24,7 +24,8 @@ Bitmap LoadBmpFile(const std::string& path, const Limits& limits = {});
 std::size_t MaxBmpFileBytes(const Limits& limits);
 
 std::vector<std::uint8_t> EncodeBmp(const Bitmap& bitmap);
-// Replaces the file through a temporary file beside it; the old file survives a failure.
+// Replaces the file through a temporary file beside it; the old file survives a failure. A
+// symbolic link at the name is replaced, never written through (frame files).
 void SaveBmpFile(const Bitmap& bitmap, const std::string& path);
 
 } // namespace framora

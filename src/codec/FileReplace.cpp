@@ -174,12 +174,14 @@ void WriteNamed(const std::string& path, const std::string& target, const std::v
 
 } // namespace
 
-void WriteFileReplacing(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::string target;
-  if (!FinalTarget(path, target)) Fail(ErrorCode::FileWrite, path, ErrnoText());
+void WriteFileReplacing(const std::string& path, const std::vector<std::uint8_t>& bytes, AtLink atLink) {
+  std::string target = path;
+  if (atLink == AtLink::WriteThrough && !FinalTarget(path, target)) Fail(ErrorCode::FileWrite, path, ErrnoText());
   struct stat st {};
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) Fail(ErrorCode::NotRegularFile, path, {});
+  bool exists = ::lstat(target.c_str(), &st) == 0;
+  // A link left at the name (ReplaceLink) is renamed over as a new file would be, its target not looked at.
+  if (exists && S_ISLNK(st.st_mode)) exists = false;
+  else if (exists && !S_ISREG(st.st_mode)) Fail(ErrorCode::NotRegularFile, path, {});
   // The rename needs only the folder's permission; the file's own must be asked for.
   if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) Fail(ErrorCode::FileWrite, path, ErrnoText());
   const std::string dir = DirOf(target);

@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace framora {
 
 namespace {
@@ -39,16 +42,41 @@ std::size_t ReadAt(int fd, std::uint8_t* dst, std::size_t n, off_t offset) {
   return done;
 }
 
-} // namespace
-
-std::vector<std::uint8_t> ReadInputFile(const std::string& path, const InputRules& rules) {
+// Opens a regular file for reading; its size through `size`.
+int OpenRegular(const std::string& path, const InputRules& rules, std::uint64_t& size) {
   // Non-blocking, so that a pipe without a writer cannot hold the open.
   Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
   if (file.fd < 0) Fail(ErrorCode::FileOpen, path, std::strerror(errno), rules);
   struct stat st {};
   if (::fstat(file.fd, &st) != 0) Fail(ErrorCode::FileRead, path, std::strerror(errno), rules);
   if (!S_ISREG(st.st_mode)) Fail(ErrorCode::NotRegularFile, path, {}, rules);
-  const std::size_t size = static_cast<std::size_t>(st.st_size);
+  size = static_cast<std::uint64_t>(st.st_size);
+  return std::exchange(file.fd, -1);
+}
+
+} // namespace
+
+RandomAccessFile::RandomAccessFile(const std::string& path, Language language) : path_(path), language_(language) {
+  InputRules rules;
+  rules.language = language;
+  fd_ = OpenRegular(path, rules, size_);
+}
+
+RandomAccessFile::~RandomAccessFile() { ::close(fd_); }
+
+std::vector<std::uint8_t> RandomAccessFile::read(std::uint64_t offset, std::size_t n) const {
+  if (offset >= size_) return {};
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset)));
+  const std::size_t got = ReadAt(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+  if (got == static_cast<std::size_t>(-1)) throw CodecFileError(ErrorCode::FileRead, path_, std::strerror(errno), language_);
+  bytes.resize(got);
+  return bytes;
+}
+
+std::vector<std::uint8_t> ReadInputFile(const std::string& path, const InputRules& rules) {
+  std::uint64_t fileSize = 0;
+  Fd file{OpenRegular(path, rules, fileSize)};
+  const std::size_t size = static_cast<std::size_t>(fileSize);
 
   if (rules.checkHead && rules.headBytes > 0 && size >= rules.headBytes) {
     std::vector<std::uint8_t> head(rules.headBytes);

@@ -28,6 +28,25 @@ struct InputRules {
 
 // CodecFileError (FileOpen, FileRead, NotRegularFile, FileTooLarge) naming the file; what checkHead throws.
 std::vector<std::uint8_t> ReadInputFile(const std::string& path, const InputRules& rules);
+// A regular file opened for reads at any offset, for readers that need only some of its bytes.
+class RandomAccessFile {
+public:
+  // CodecFileError (FileOpen, FileRead, NotRegularFile) naming the file.
+  RandomAccessFile(const std::string& path, Language language);
+  ~RandomAccessFile();
+  RandomAccessFile(const RandomAccessFile&) = delete;
+  RandomAccessFile& operator=(const RandomAccessFile&) = delete;
+  std::uint64_t size() const { return size_; }
+  // Up to n bytes at offset; fewer only at the end of the file. CodecFileError (FileRead).
+  std::vector<std::uint8_t> read(std::uint64_t offset, std::size_t n) const;
+
+private:
+  std::string path_;
+  Language language_;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
 // The rest of a stream, with the same head check and size bound (DataTooLarge when larger).
 std::vector<std::uint8_t> ReadInputStream(std::istream& in, const InputRules& rules);
 

@@ -57,14 +57,14 @@ QString FrameListEditor::LoadTemplateLines(const QStringList& lines) {
         return QStringLiteral("Line %1 of the template has %2 of the 3 fields file;delay;mode: \"%3\"")
             .arg(i + 1)
             .arg(f.size())
-            .arg(lines.at(i));
+            .arg(quoted(lines.at(i)));
       model_.setRow(i - 1, {f.at(0), f.at(1), f.at(2)});
     } else {
       const QStringList f = SplitFields(u';', lines.at(i));
       if (f.size() < 2)
         return QStringLiteral("The last line of the template has %1 of the 2 fields width;height: \"%2\"")
             .arg(f.size())
-            .arg(lines.at(i));
+            .arg(quoted(lines.at(i)));
       setWidthText(f.at(0));
       setHeightText(f.at(1));
       setCountText(QString::number(n - 2));

@@ -40,8 +40,12 @@ std::optional<int> toInt(const QString& s) {
   return static_cast<int>(value);
 }
 
+QString quoted(const QString& s, int max) {
+  return s.size() <= max ? s : s.left(max) + QStringLiteral("\u2026");
+}
+
 QString invalidIntegerMessage(const QString& s) {
-  return QStringLiteral("'%1' is not a valid integer value").arg(s);
+  return QStringLiteral("'%1' is not a valid integer value").arg(quoted(s));
 }
 
 } // namespace framora

@@ -13,6 +13,10 @@ QString trimBlanks(const QString& s);
 // digits or "$"/"0x" followed by hex digits, nothing after. Trailing blanks do not convert.
 std::optional<int> toInt(const QString& s);
 
+// A text quoted in a message, cut to `max` characters with an ellipsis: a name or a line read
+// from a file may be megabytes long.
+QString quoted(const QString& s, int max = 200);
+
 // The message a failed integer conversion shows.
 QString invalidIntegerMessage(const QString& s);
 

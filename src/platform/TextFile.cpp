@@ -111,11 +111,26 @@ QString TextBuffer::text() const {
 }
 
 void TextBuffer::load(const QString& path) {
+  const QFileInfo info(path);
+  if (info.exists() && !info.isFile())
+    throw FileError(QStringLiteral("Cannot read \"%1\": it is not a regular file.").arg(path),
+                    QStringLiteral("\"%1\" kann nicht gelesen werden: keine regul\u00e4re Datei.").arg(path));
+  if (info.size() > MaxFileBytes)
+    throw FileError(QStringLiteral("Cannot read \"%1\": it has %2 bytes, more than the %3 a text file of the program may have.")
+                        .arg(path).arg(info.size()).arg(MaxFileBytes),
+                    QStringLiteral("\"%1\" kann nicht gelesen werden: %2 Bytes, mehr als die %3, die eine Textdatei des Programms haben darf.")
+                        .arg(path).arg(info.size()).arg(MaxFileBytes));
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))
     throw FileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()),
                     QStringLiteral("Datei \"%1\" kann nicht ge\u00f6ffnet werden. %2").arg(path, f.errorString()));
-  const QByteArray bytes = f.readAll();
+  // The size was checked by name; what is opened may have grown since.
+  const QByteArray bytes = f.read(MaxFileBytes + 1);
+  if (bytes.size() > MaxFileBytes)
+    throw FileError(QStringLiteral("Cannot read \"%1\": it is larger than the %2 bytes a text file of the program may have.")
+                        .arg(path).arg(MaxFileBytes),
+                    QStringLiteral("\"%1\" kann nicht gelesen werden: gr\u00f6\u00dfer als die %2 Bytes, die eine Textdatei des Programms haben darf.")
+                        .arg(path).arg(MaxFileBytes));
   if (f.error() != QFileDevice::NoError)
     throw FileError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, f.errorString()),
                     QStringLiteral("Datei \"%1\" kann nicht gelesen werden. %2").arg(path, f.errorString()));

@@ -43,7 +43,11 @@ public:
   // Line i, or an empty text when the buffer is shorter.
   QString line(int i) const { return i >= 0 && i < lines.size() ? lines.at(i) : QString(); }
 
-  // Throws FileError.
+  // The largest file load() reads: far more than any settings file or template of the
+  // program's frame-count limits holds.
+  static constexpr qint64 MaxFileBytes = qint64{16} << 20;
+  // Throws FileError, also for anything but a regular file (a FIFO would block) and for a
+  // file larger than MaxFileBytes.
   void load(const QString& path);
   void save(const QString& path) const;
 

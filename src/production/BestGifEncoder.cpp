@@ -11,6 +11,7 @@ void BestGifEncoder::begin(const FrameEncoderSettings& settings) {
   options_.width = settings.width;
   options_.height = settings.height;
   options_.loop = settings.loop;
+  options_.loopCount = settings.loopCount;
   layout_.reset();
   reducer_.reset();
   analysis_.reset();
@@ -55,6 +56,7 @@ void BestGifEncoder::add(EncoderFrame frame) {
 void BestGifEncoder::finish(const QString& path) {
   std::vector<PlacedFrame> placed = std::move(*layout_).Finish();
   layout_.reset();
+  framesWritten_ = static_cast<int>(placed.size());
   const std::vector<Rgb>& table = reducer_->Palette().table;
   std::vector<std::vector<std::uint8_t>> encoded(placed.size());
   ForEachOnWorkers(static_cast<int>(placed.size()), settings_.threads, [&](int i) {

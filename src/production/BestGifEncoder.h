@@ -23,6 +23,7 @@ public:
   int minimumDelayMs() const override { return 20; }  // 2 hundredths: players slow shorter ones down
   void add(EncoderFrame frame) override;
   void finish(const QString& path) override;
+  int framesWritten() const override { return framesWritten_; }
 
 private:
   void startLayout(ClipAnalysisResult analysis);
@@ -32,6 +33,7 @@ private:
   std::optional<ClipAnalysis> analysis_;
   std::optional<FrameReducer> reducer_;
   std::optional<FrameLayout> layout_;
+  int framesWritten_ = 0;
 };
 
 } // namespace framora

@@ -9,6 +9,10 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cmath>
 #include <cstdint>  // UINT64_C and friends for the C headers
 #include <cstdlib>
@@ -29,6 +33,37 @@ extern "C" {
 }
 
 namespace framora {
+
+namespace {
+
+int OpenUnnamed(const QByteArray& folder) {
+#ifdef O_TMPFILE
+  return ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#else
+  (void)folder;
+  return -1;
+#endif
+}
+
+// The whole file behind a descriptor, read from its start.
+std::vector<std::uint8_t> ReadAll(int fd, const std::string& name) {
+  std::vector<std::uint8_t> bytes;
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  if (size < 0) throw CodecFileError(ErrorCode::FileRead, name, std::strerror(errno));
+  bytes.resize(static_cast<std::size_t>(size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t r = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) throw CodecFileError(ErrorCode::FileRead, name, std::strerror(errno));
+    if (r == 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+} // namespace
 
 FFmpegFormat WebPFormat() { return {"webp", "webp", "libwebp_anim", "libavcodec59", false}; }
 FFmpegFormat ApngFormat(const char* extension) { return {extension, "apng", "apng", "libavcodec59", false}; }
@@ -154,18 +189,27 @@ public:
 
   void finish(const QString& path) override {
     if (delays_.empty()) throw CodecError(ErrorCode::EmptyImage);
-    QTemporaryFile temporary(temporaryFolder() + QStringLiteral("/export-XXXXXX.") + extension());
-    if (!temporary.open())
-      throw CodecFileError(ErrorCode::FileCreate, temporary.fileTemplate().toStdString(),
-                           temporary.errorString().toStdString());
-    temporary.close();
-    const std::string temporaryName = QFile::encodeName(temporary.fileName()).toStdString();
-    RunWithIdle([&] { WriteTo(temporaryName); }, settings_.idle);
-    QFile written(temporary.fileName());
-    if (!written.open(QIODevice::ReadOnly))
-      throw CodecFileError(ErrorCode::FileRead, temporaryName, written.errorString().toStdString());
-    const QByteArray data = written.readAll();
-    const std::vector<std::uint8_t> bytes(data.begin(), data.end());
+    // FFmpeg writes (and for MP4 reads back) a file by name. An unnamed file, named through
+    // /proc, vanishes with the process however it ends; where the file system has none, a
+    // named temporary file is used and removed.
+    std::vector<std::uint8_t> bytes;
+    const QByteArray folder = QFile::encodeName(temporaryFolder());
+    if (const int fd = OpenUnnamed(folder); fd >= 0) {
+      struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+      } closer{fd};
+      RunWithIdle([&] { WriteTo("/proc/self/fd/" + std::to_string(fd)); }, settings_.idle);
+      bytes = ReadAll(fd, folder.toStdString());
+    } else {
+      QTemporaryFile temporary(temporaryFolder() + QStringLiteral("/export-XXXXXX.") + extension());
+      if (!temporary.open())
+        throw CodecFileError(ErrorCode::FileCreate, temporary.fileTemplate().toStdString(),
+                             temporary.errorString().toStdString());
+      const std::string temporaryName = QFile::encodeName(temporary.fileName()).toStdString();
+      RunWithIdle([&] { WriteTo(temporaryName); }, settings_.idle);
+      bytes = ReadAll(temporary.handle(), temporaryName);
+    }
     WriteFileReplacing(QFile::encodeName(path).toStdString(), bytes);
   }
 

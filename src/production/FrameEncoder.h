@@ -22,7 +22,8 @@ namespace framora {
 
 struct FrameEncoderSettings {
   int width = 0, height = 0;              // the canvas; every frame comes at this size
-  bool loop = true;                       // loop forever (formats that store it)
+  bool loop = true;                       // loop (formats that store it)
+  int loopCount = 0;                      // with loop, GIF: the loop block's count, 0 forever
   std::optional<Rgb> transparentColour;   // the Transparent option's colour (already alpha 0 in frames)
   int quality = -1;                       // 0..100 for lossy formats; -1: the format's default
   bool lossless = false;                  // WebP: lossless instead of lossy
@@ -68,6 +69,9 @@ public:
   virtual void add(EncoderFrame frame) = 0;
   // Writes the file, replacing an old one only when complete; nothing is left on failure.
   virtual void finish(const QString& path) = 0;
+  // After finish(): the frames the file holds, where the encoder merges frames; -1 when it
+  // holds one per frame added.
+  virtual int framesWritten() const { return -1; }
 };
 
 // What the build, the export dialog and framora-cli know of an output format: one row each.

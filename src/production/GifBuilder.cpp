@@ -1,5 +1,6 @@
 #include "production/GifBuilder.h"
 
+#include "codec/Limits.h"
 #include "platform/Convert.h"
 #include "platform/FileFilter.h"
 #include "platform/Paths.h"
@@ -34,38 +35,48 @@ ReductionSettings reductionFor(const GIFImage& image, const BuildInputs& inputs)
   return settings;
 }
 
+constexpr int kClassicMinHundredths = 10, kClassicMaxHundredths = 5000;
+
+// Shows the box of a delay notice unless the observer reports it itself.
+void noticeDelay(BuildObserver& tell, Prompter& prompter, int row, BuildObserver::DelayNotice notice,
+                 MessageKind kind, const QString& text) {
+  if (!tell.delayAdjusted(row, notice, text)) prompter.message(kind, text);
+}
+
 // A delay cell in milliseconds -> hundredths, with the boxes the build shows.
-int delayHundredths(const QString& cell, Prompter& prompter) {
+int delayHundredths(const QString& cell, int row, BuildObserver& tell, Prompter& prompter) {
+  using N = BuildObserver::DelayNotice;
   const std::optional<int> ms = toInt(trimBlanks(cell));
   if (!ms) {
-    prompter.message(MessageKind::Error, prodmsg::InvalidDelay);
+    noticeDelay(tell, prompter, row, N::Invalid, MessageKind::Error, prodmsg::InvalidDelay);
     return 500;
   }
   int h = *ms / 10;
-  if (h < 10) {
-    prompter.message(MessageKind::Information, prodmsg::MinimumDelay);
-    h = 10;
+  if (h < kClassicMinHundredths) {
+    noticeDelay(tell, prompter, row, N::Raised, MessageKind::Information, prodmsg::MinimumDelay);
+    h = kClassicMinHundredths;
   }
-  if (h > 5000) {
-    prompter.message(MessageKind::Information, prodmsg::MaximumDelay);
-    h = 5000;
+  if (h > kClassicMaxHundredths) {
+    noticeDelay(tell, prompter, row, N::Lowered, MessageKind::Information, prodmsg::MaximumDelay);
+    h = kClassicMaxHundredths;
   }
   return h;
 }
 
 // A delay cell in milliseconds for a frame encoder, kept to the ms within its limits.
-int delayMilliseconds(const QString& cell, int minimum, Prompter& prompter) {
+int delayMilliseconds(const QString& cell, int minimum, int row, BuildObserver& tell, Prompter& prompter) {
+  using N = BuildObserver::DelayNotice;
   const std::optional<int> ms = toInt(trimBlanks(cell));
   if (!ms) {
-    prompter.message(MessageKind::Error, prodmsg::InvalidDelay);
+    noticeDelay(tell, prompter, row, N::Invalid, MessageKind::Error, prodmsg::InvalidDelay);
     return 5000;
   }
   if (*ms < minimum) {
-    prompter.message(MessageKind::Information, QStringLiteral("Minimum delay %1ms!").arg(minimum));
+    noticeDelay(tell, prompter, row, N::Raised, MessageKind::Information, QStringLiteral("Minimum delay %1ms!").arg(minimum));
     return minimum;
   }
   if (*ms > 50000) {
-    prompter.message(MessageKind::Information, QStringLiteral("Maximum delay 50000ms!"));
+    noticeDelay(tell, prompter, row, N::Lowered, MessageKind::Information, QStringLiteral("Maximum delay 50000ms!"));
     return 50000;
   }
   return *ms;
@@ -92,6 +103,11 @@ QString FrameFolderOf(const QString& folderText) {
 
 QString GifSaveFilter() {
   return qtFileFilter(QStringLiteral("All (*.gif;*.bmp)|*.gif;*.bmp|GIF Image (*.gif)|*.gif|Bitmaps (*.bmp)|*.bmp"));
+}
+
+bool BelowClassicDelayFloor(const QString& cell) {
+  const std::optional<int> ms = toInt(trimBlanks(cell));
+  return ms && *ms / 10 < kClassicMinHundredths;
 }
 
 std::int64_t FileSizeBytes(const QString& path) {
@@ -139,7 +155,7 @@ GIFFrame& GifBuilder::AddFrame(const PreparedFrame& picture, int delay, int disp
 GIFFrame& GifBuilder::AddFrame(PreparedFrame&& picture, int delay, int disposal) {
   if (!currentGif_) throw std::logic_error("AddFrame needs a build in progress");
   GIFFrame& frame = currentGif_->Add(std::move(picture));
-  if (currentGif_->Images().Count() == 1 && inputs_.loop) GIFAppExtNSLoop::Create(frame).SetLoops(0);
+  if (currentGif_->Images().Count() == 1 && inputs_.loop) GIFAppExtNSLoop::Create(frame).SetLoops(inputs_.loopCount);
   // A picture with its own transparency already brought a control block; a second one would
   // leave readers to choose between two delays and two transparency settings.
   GIFGraphicControlExtension* existing = frame.GraphicControlExtension();
@@ -193,6 +209,13 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
     prompter_.message(MessageKind::Error, ProductionTextsFor(inputs.language)
                                               .TextSizeNoNumber.arg(trimBlanks(inputs.EditWidth),
                                                                     trimBlanks(inputs.EditHeight)));
+    result.outcome = BuildResult::Outcome::BadSize;
+    return result;
+  }
+  // A GIF's header holds 16 bits each way; 0 means the largest frame's.
+  if (*width < 0 || *height < 0 || *width > 65535 || *height > 65535) {
+    prompter_.message(MessageKind::Error,
+                      ProductionTextsFor(inputs.language).TextSizeTooLarge.arg(*width).arg(*height));
     result.outcome = BuildResult::Outcome::BadSize;
     return result;
   }
@@ -267,7 +290,7 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
         }
         autoTransIndex_ = DetectBackgroundIndex(probe);
       }
-      const int delay = delayHundredths(row.delay, prompter_);
+      const int delay = delayHundredths(row.delay, i, tell, prompter_);
       try {
         AddFrame(std::move(frame.prepared), delay, *disposal);
       } catch (const std::exception& e) {
@@ -325,27 +348,31 @@ void GifBuilder::buildFrames(FrameEncoder& encoder, Run& run, BuildResult& resul
   result.outcome = BuildResult::Outcome::Failed;
   const auto fail = [&](const QString& text) { prompter_.message(MessageKind::Error, text); };
 
-  // Without a size the canvas is the largest frame's.
+  // As in the classic build, the canvas grows to the largest frame: a size given smaller than
+  // a frame does not crop it.
   int width = run.width, height = run.height;
-  if (width <= 0 || height <= 0) {
-    int largestW = 0, largestH = 0;
-    for (const QString& path : run.paths) {
-      std::optional<std::pair<int, int>> size = PictureSizeFromHeader(QFile::encodeName(path).toStdString());
-      if (!size) {
-        try {
-          Picture picture;
-          picture.LoadFromFile(QFile::encodeName(path).toStdString());
-          size = std::pair(picture.Bitmap().width(), picture.Bitmap().height());
-        } catch (const std::exception& e) {
-          fail(ErrorTextNaming(e, path, inputs.language));
-          return;
-        }
+  for (const QString& path : run.paths) {
+    std::optional<std::pair<int, int>> size = PictureSizeFromHeader(QFile::encodeName(path).toStdString());
+    if (!size) {
+      try {
+        Picture picture;
+        picture.LoadFromFile(QFile::encodeName(path).toStdString());
+        size = std::pair(picture.Bitmap().width(), picture.Bitmap().height());
+      } catch (const std::exception& e) {
+        fail(ErrorTextNaming(e, path, inputs.language));
+        return;
       }
-      largestW = std::max(largestW, size->first);
-      largestH = std::max(largestH, size->second);
     }
-    if (width <= 0) width = largestW;
-    if (height <= 0) height = largestH;
+    width = std::max(width, size->first);
+    height = std::max(height, size->second);
+  }
+  // Every frame is held on the whole canvas in true colour: refuse what no memory holds.
+  if (!Limits{}.frameFits(std::size_t(width), std::size_t(height)) || width > 65535 || height > 65535) {
+    fail(ProductionTextsFor(inputs.language)
+             .TextCanvasTooLarge.arg(width)
+             .arg(height)
+             .arg(qulonglong(Limits{}.maxFramePixels)));
+    return;
   }
   result.width = width;
   result.height = height;
@@ -354,6 +381,7 @@ void GifBuilder::buildFrames(FrameEncoder& encoder, Run& run, BuildResult& resul
   settings.width = width;
   settings.height = height;
   settings.loop = inputs.loop;
+  settings.loopCount = inputs.loopCount;
   if (inputs.transparent) settings.transparentColour = inputs.transparentColour;
   settings.quality = inputs.quality;
   settings.lossless = inputs.lossless;
@@ -418,7 +446,7 @@ void GifBuilder::buildFrames(FrameEncoder& encoder, Run& run, BuildResult& resul
       if (!twoPasses) loaded(i, frame);
       EncoderFrame added;
       added.index = i;
-      added.delayMs = delayMilliseconds(row.delay, encoder.minimumDelayMs(), prompter_);
+      added.delayMs = delayMilliseconds(row.delay, encoder.minimumDelayMs(), i, tell, prompter_);
       added.disposal = *disposal >= 1 && *disposal <= 3 ? *disposal : 0;
       added.image = std::move(frame.canvas);
       added.prepared = std::move(frame.work);
@@ -440,6 +468,7 @@ void GifBuilder::buildFrames(FrameEncoder& encoder, Run& run, BuildResult& resul
   const QString file = WithExtension(chosen, encoder.extension());
   try {
     encoder.finish(file);
+    if (const int written = encoder.framesWritten(); written >= 0) result.frames = written;
     tell.written(file);
     result.sizeText = KilobyteText(FileSizeBytes(file));
   } catch (const std::exception& e) {

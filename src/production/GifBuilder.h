@@ -39,6 +39,7 @@ struct BuildInputs {
   QString EditWidth;    // logical screen width text (empty: the largest frame's)
   QString EditHeight;   // logical screen height text (empty: the largest frame's)
   bool loop = true;         // CheckBoxLoop
+  int loopCount = 0;        // with loop: the loop block's count, 0 forever (a loaded GIF's)
   bool transparent = false; // CheckBoxTrans
   bool optimize = true;     // CheckBoxOpt
   Rgb transparentColour{255, 251, 240}; // PanelColor (cream: nothing picked)
@@ -74,6 +75,11 @@ public:
   // The file is written (the window plays it), then its path and "<n> Kb".
   virtual void written(const QString& /*path*/) {}
   virtual void status(const QString& /*path*/, const QString& /*sizeText*/) {}
+  // A row's delay could not be kept: it was raised or lowered to a limit, or it was no number
+  // and the build's replacement was used. `text` is the box the build shows for it; an
+  // observer that reports it otherwise returns true and the box is not shown.
+  enum class DelayNotice { Raised, Lowered, Invalid };
+  virtual bool delayAdjusted(int /*row*/, DelayNotice /*notice*/, const QString& /*text*/) { return false; }
   // Called every ~15 ms while the calling thread waits for workers, the colour-map
   // optimisation or the writing of the file, e.g. to let the window repaint. It must not
   // start another command or touch CurrentGif.
@@ -83,14 +89,14 @@ public:
 struct BuildResult {
   enum class Outcome {
     NoImageFiles, // row 0 had no file name (box shown)
-    BadSize,      // width or height neither empty nor a number (box shown)
+    BadSize,      // width or height neither empty nor a number, or out of range (box shown)
     Failed,       // an error box was shown; nothing saved
     Cancelled,    // no file name given
     Saved,
     Busy,         // called again (from idle) while a build runs: ignored
   };
   Outcome outcome = Outcome::Failed;
-  int frames = 0;       // frames in CurrentGif
+  int frames = 0;       // frames written (rows that changed nothing may be merged into others)
   int width = 0, height = 0;  // CurrentGif's logical screen once the frames are added
   QString savedPath;    // the written file (Saved only)
   QString sizeText;     // "<n> Kb" (Saved only)
@@ -145,6 +151,10 @@ private:
   int autoTransIndex_ = -1;
   bool running_ = false;
 };
+
+// Whether a delay cell (milliseconds) is a whole number below the classic build's floor of 10
+// hundredths, which it raises to 100 ms with a "Minimum delay 10ms!" box.
+bool BelowClassicDelayFloor(const QString& cell);
 
 // The file's size in bytes (0 when it cannot be told); FileError when it cannot be opened.
 std::int64_t FileSizeBytes(const QString& path);

@@ -12,11 +12,13 @@
 #include "production/GifBuilder.h"
 #include "production/ProductionTexts.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace framora {
@@ -28,6 +30,22 @@ std::string localPath(const QString& path) { return QFile::encodeName(path).toSt
 // Blocks after the last image (a comment, a control block cut off) give a model frame
 // without a picture; it has nothing to split.
 bool holdsImage(const GIFFrame& frame) { return frame.Width() > 0 && frame.Height() > 0; }
+
+std::uint32_t rgbKey(Rgb c) { return (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b; }
+
+QString frameName(int index) { return QStringLiteral("img%1.bmp").arg(index); }
+
+// A new folder "<stem>-frames" (or "-frames-2", ...) in `folder`; empty when none can be made.
+QString freshFolder(const QString& folder, const QString& stem) {
+  const QString base = withTrailingSeparator(folder) + (stem.isEmpty() ? QStringLiteral("gif") : stem) +
+                       QStringLiteral("-frames");
+  for (int n = 1; n < 1000; ++n) {
+    const QString candidate = n == 1 ? base : base + QStringLiteral("-%1").arg(n);
+    if (QFileInfo::exists(candidate)) continue;
+    if (QDir().mkdir(candidate)) return candidate;
+  }
+  return {};
+}
 
 } // namespace
 
@@ -47,13 +65,50 @@ QString GifSplitter::DamageOf(const std::string& readerWarning) {
   return {};
 }
 
-Bitmap GifSplitter::ComposedBitmap(const Canvas& canvas) {
-  // Alpha is dropped: a pixel nothing has drawn on keeps the fill colour.
+Rgb GifSplitter::SeeThroughColour(const GIFImage& image) {
+  std::unordered_set<std::uint32_t> opaque;
+  std::optional<Rgb> first;
+  for (const auto& frame : image.Images()) {
+    if (!holdsImage(*frame)) continue;
+    const GIFGraphicControlExtension* gce = frame->GraphicControlExtension();
+    const int transparent = gce && gce->Transparent() ? gce->TransparentColorIndex() : -1;
+    const GIFColorMap& map = frame->ActiveColorMap();
+    for (int i = 0; i < map.Count(); ++i) {
+      if (i == transparent) {
+        if (!first) first = map.Colors(i);
+        continue;
+      }
+      opaque.insert(rgbKey(map.Colors(i)));
+    }
+  }
+  if (first && !opaque.count(rgbKey(*first))) return *first;
+  // At most 256 colours per table: a colour free of them all is found among few candidates.
+  for (std::uint32_t v = 0xFF00FFu;; v = (v * 2654435761u + 0x9E3779B9u) & 0xFFFFFFu)
+    if (!opaque.count(v))
+      return Rgb{static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+}
+
+std::optional<int> GifSplitter::LoopCount(const GIFImage& image) {
+  for (const auto& frame : image.Images())
+    for (const auto& ext : frame->Extensions())
+      if (const auto* loop = dynamic_cast<const GIFAppExtNSLoop*>(ext.get())) return loop->Loops();
+  return std::nullopt;
+}
+
+Bitmap GifSplitter::ComposedBitmap(const Canvas& canvas, Rgb key, bool* seeThrough) {
+  // Alpha 0 (nothing drawn there, or cleared by a disposal) becomes the key colour.
+  const std::uint32_t keyRgb = rgbKey(key);
+  bool anySeeThrough = false;
+  const auto rgbOf = [&](std::uint32_t p) {
+    if ((p >> 24) != 0) return p & 0xFFFFFFu;
+    anySeeThrough = true;
+    return keyRgb;
+  };
   // Runs of one colour are common, so each pass looks up only where the colour changes.
   std::unordered_map<std::uint32_t, int> index;
   std::uint32_t last = 0xFFFFFFFFu;
   for (const std::uint32_t p : canvas.pixels) {
-    const std::uint32_t rgb = p & 0xFFFFFFu;
+    const std::uint32_t rgb = rgbOf(p);
     if (rgb == last) continue;
     last = rgb;
     if (index.emplace(rgb, static_cast<int>(index.size())).second && index.size() > 256) break;
@@ -73,7 +128,7 @@ Bitmap GifSplitter::ComposedBitmap(const Canvas& canvas) {
     const std::uint32_t* src = canvas.pixels.data() + static_cast<std::size_t>(y) * canvas.width;
     std::uint8_t* dst = out.row(y);
     for (int x = 0; x < canvas.width; ++x) {
-      const std::uint32_t rgb = src[x] & 0xFFFFFFu;
+      const std::uint32_t rgb = rgbOf(src[x]);
       if (palette) {
         if (rgb != last) {
           last = rgb;
@@ -87,6 +142,7 @@ Bitmap GifSplitter::ComposedBitmap(const Canvas& canvas) {
       }
     }
   }
+  if (seeThrough) *seeThrough = anySeeThrough;
   return out;
 }
 
@@ -161,6 +217,7 @@ SplitResult GifSplitter::LoadGif(const QString& fileName, const QString& default
     return result;
   }
   SplitResult split;
+  sourceName_ = fileName;
   if (composed) {
     GIFAnimator player;
     try {
@@ -176,6 +233,8 @@ SplitResult GifSplitter::LoadGif(const QString& fileName, const QString& default
   }
   split.path = fileName;
   split.damage = damage;
+  split.loops = LoopCount(model);
+  sourceName_.clear();
   return split;
 }
 
@@ -185,7 +244,9 @@ SplitResult GifSplitter::SplitFrames(const GIFImage& image, const QString& defau
 
 SplitResult GifSplitter::SplitComposedFrames(const GIFImage& image, GIFAnimator& player, const QString& defaultFolder,
                                              int language) {
-  return split(image, defaultFolder, language, true, [&player](const GIFFrame&, int index) {
+  const Rgb key = SeeThroughColour(image);
+  bool anySeeThrough = false;
+  SplitResult result = split(image, defaultFolder, language, true, [&](const GIFFrame&, int index) {
     const Canvas& canvas = player.Compose(index);
     if (canvas.pixels.empty())
       throw std::runtime_error(QStringLiteral("Frame %1 cannot be composed on the logical screen of %2 x %3")
@@ -193,8 +254,19 @@ SplitResult GifSplitter::SplitComposedFrames(const GIFImage& image, GIFAnimator&
                            .arg(player.Image().ScreenWidth())
                            .arg(player.Image().ScreenHeight())
                            .toStdString());
-    return ComposedBitmap(canvas);
+    bool seeThrough = false;
+    Bitmap bitmap = ComposedBitmap(canvas, key, &seeThrough);
+    anySeeThrough = anySeeThrough || seeThrough;
+    return bitmap;
   });
+  if (anySeeThrough) {
+    result.transparentColour = key;
+    // Each frame is the whole picture: a frame that is cleared before the next one is drawn
+    // lets nothing of it show through the next one's see-through pixels.
+    FrameListModel& rows = editor_.model();
+    for (int i = 0; i < result.framesWritten; ++i) rows.setCell(i, FrameListModel::DisposalColumn, QStringLiteral("2"));
+  }
+  return result;
 }
 
 SplitResult GifSplitter::split(const GIFImage& image, const QString& defaultFolder, int language, bool composed,
@@ -202,11 +274,28 @@ SplitResult GifSplitter::split(const GIFImage& image, const QString& defaultFold
   SplitResult result;
   result.composed = composed;
   result.folder = FrameOutputFolder(defaultFolder);
-  const QString prefix = withTrailingSeparator(result.folder);
   std::vector<const GIFFrame*> frames;
   for (const auto& frame : image.Images())
     if (holdsImage(*frame)) frames.push_back(frame.get());
   const int n = static_cast<int>(frames.size());
+  if (observer) {
+    QStringList names;
+    for (int i = 0; i < n; ++i)
+      names << QDir::cleanPath(QFileInfo(withTrailingSeparator(result.folder) + frameName(i)).absoluteFilePath());
+    if (observer->inUse(names)) {
+      const QString fresh = freshFolder(result.folder, QFileInfo(sourceName_).completeBaseName());
+      if (fresh.isEmpty()) {
+        prompter_.message(MessageKind::Error,
+                          (language != 0 ? QStringLiteral("No folder for the frames could be made in %1")
+                                         : QStringLiteral("In %1 konnte kein Ordner f\u00fcr die Einzelbilder angelegt werden"))
+                              .arg(result.folder));
+        result.outcome = SplitResult::Outcome::Failed;
+        return result;
+      }
+      result.folder = fresh;
+    }
+  }
+  const QString prefix = withTrailingSeparator(result.folder);
   result.frameCount = n;
   FrameListModel& rows = editor_.model();
   told().progress(0, n);
@@ -225,7 +314,7 @@ SplitResult GifSplitter::split(const GIFImage& image, const QString& defaultFold
     const int delay = gce ? gce->Delay() : 0;
     // Composed frames already show what the disposal did.
     const int disposal = gce && !composed ? gce->Disposal() : 0;
-    const QString fileName = QStringLiteral("img%1.bmp").arg(i);
+    const QString fileName = frameName(i);
     try {
       SaveBmpFile(picture(frame, i), localPath(prefix + fileName));
     } catch (const std::exception& e) {

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace framora {
@@ -41,6 +42,9 @@ public:
   virtual void hideStopButton() {}
   // Frames written / frames.
   virtual void progress(int /*done*/, int /*total*/) {}
+  // Whether any of these frame files (clean absolute paths) is still referred to, by the list or
+  // its undo history: then the split goes into a fresh folder instead of replacing them.
+  virtual bool inUse(const QStringList& /*paths*/) { return false; }
 };
 
 struct SplitResult {
@@ -55,10 +59,16 @@ struct SplitResult {
   };
   Outcome outcome = Outcome::Cancelled;
   QString path;         // the GIF file
-  QString folder;       // where the frames went (DefaultFolder, or the temporary folder)
+  QString folder;       // where the frames went (DefaultFolder, or the temporary folder, or a fresh
+                        // folder in it when frame files of those names were in use)
   int framesWritten = 0;
   int frameCount = 0;   // frames of the model that hold an image
   bool composed = false;  // the frames were written composed on the logical screen
+  // Composed frames with pixels a viewer sees through: they have this colour, which no drawn
+  // pixel of the file has, so that Transparent with it gives them back on a rebuild.
+  std::optional<Rgb> transparentColour;
+  // The file's loop block: its count (0 = forever); none when it has no loop block.
+  std::optional<int> loops;
   // The file's data is damaged (cut short, bad image data): the reader's words in English;
   // the frames were split as far as they could be read. Empty for an undamaged file.
   QString damage;
@@ -92,8 +102,14 @@ public:
   // A GIF model reader's warning that means damaged data, in English; empty for any other.
   static QString DamageOf(const std::string& readerWarning);
   // A composed picture as a BMP-ready bitmap: 8 bits with its colours in the order they first
-  // appear when it has at most 256 of them, else 24 bits.
-  static Bitmap ComposedBitmap(const Canvas& canvas);
+  // appear when it has at most 256 of them, else 24 bits. Pixels a viewer sees through get
+  // `key`; `seeThrough` tells whether there were any.
+  static Bitmap ComposedBitmap(const Canvas& canvas, Rgb key, bool* seeThrough = nullptr);
+  // A colour that no drawn pixel of the image can have (none of its colour tables holds it
+  // as an opaque entry): the first frame's transparent colour where that is free.
+  static Rgb SeeThroughColour(const GIFImage& image);
+  // The count of the image's loop block (0 = forever); none without one.
+  static std::optional<int> LoopCount(const GIFImage& image);
 
 private:
   SplitObserver& told();
@@ -101,6 +117,7 @@ private:
                     const std::function<Bitmap(const GIFFrame& frame, int index)>& picture);
   FrameListEditor& editor_;
   Prompter& prompter_;
+  QString sourceName_;  // the GIF being split, which names a fresh folder
 };
 
 } // namespace framora

@@ -14,6 +14,8 @@ struct ProductionTexts {
   QString TextNoImageFiles;
   QString TextFramesSavedIn;  // followed directly by the folder
   QString TextSizeNoNumber;   // %1 width text, %2 height text
+  QString TextSizeTooLarge;   // %1 width, %2 height: beyond what a GIF's header holds
+  QString TextCanvasTooLarge; // %1 width, %2 height, %3 the most pixels a true-colour canvas may have
 };
 
 ProductionTexts ProductionTextsFor(int language);

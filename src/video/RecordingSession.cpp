@@ -5,8 +5,33 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QSettings>
 
 namespace framora {
+
+RecorderChoices LoadRecorderChoices(const QString& iniFile) {
+  RecorderChoices c;
+  if (iniFile.isEmpty()) return c;
+  const QSettings ini(iniFile, QSettings::IniFormat);
+  c.area = ParseRegion(ini.value(QStringLiteral("recorder/area")).toString()).value_or(QRect());
+  bool ok = false;
+  const int fps = ini.value(QStringLiteral("recorder/fps")).toInt(&ok);
+  if (ok && fps >= kMinRecordFps && fps <= kMaxRecordFps) c.fps = fps;
+  c.cursor = ini.value(QStringLiteral("recorder/cursor"), c.cursor).toBool();
+  c.countdown = ini.value(QStringLiteral("recorder/countdown"), c.countdown).toBool();
+  return c;
+}
+
+void SaveRecorderChoices(const QString& iniFile, const RecorderChoices& c) {
+  if (iniFile.isEmpty()) return;
+  QSettings ini(iniFile, QSettings::IniFormat);
+  if (!c.area.isEmpty())
+    ini.setValue(QStringLiteral("recorder/area"),
+                 QStringLiteral("%1x%2+%3+%4").arg(c.area.width()).arg(c.area.height()).arg(c.area.x()).arg(c.area.y()));
+  ini.setValue(QStringLiteral("recorder/fps"), c.fps);
+  ini.setValue(QStringLiteral("recorder/cursor"), c.cursor);
+  ini.setValue(QStringLiteral("recorder/countdown"), c.countdown);
+}
 
 RecordingSession::RecordingSession(Prompter* prompter, QObject* parent) : QObject(parent), prompter_(prompter) {
   timer_.setInterval(100);

@@ -13,6 +13,18 @@ namespace framora {
 class FrameListSink;
 class Prompter;
 
+// What the recorder remembers between uses, in the window settings file (an INI file).
+struct RecorderChoices {
+  QRect area;  // empty: none remembered
+  int fps = kDefaultRecordFps;
+  bool cursor = false;
+  bool countdown = true;  // 3-2-1 before the recording starts
+  friend bool operator==(const RecorderChoices&, const RecorderChoices&) = default;
+};
+// The defaults for what is missing or out of range.
+RecorderChoices LoadRecorderChoices(const QString& iniFile);
+void SaveRecorderChoices(const QString& iniFile, const RecorderChoices& choices);
+
 class RecordingSession : public QObject {
   Q_OBJECT
 public:

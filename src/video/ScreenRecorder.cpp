@@ -9,6 +9,8 @@ extern "C" {
 }
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <png.h>
 
@@ -69,6 +71,14 @@ QString RecordedFrameFileName(long long number, FrameFileFormat format) {
   return QStringLiteral("rec%1.%2")
       .arg(number, 4, 10, QLatin1Char('0'))
       .arg(format == FrameFileFormat::Png ? QStringLiteral("png") : QStringLiteral("bmp"));
+}
+
+QString RecordedFrameIn(const QString& folder) {
+  // Links, broken ones too, and anything else of such a name count: nothing there is written over.
+  const QStringList names = QDir(folder).entryList({QStringLiteral("rec*.png"), QStringLiteral("rec*.bmp")},
+                                                   QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                                                   QDir::Name);
+  return names.value(0);
 }
 
 std::optional<QRect> ParseRegion(const QString& text) {
@@ -146,6 +156,16 @@ struct FileCloser {
     if (f) std::fclose(f);
   }
 };
+
+// A new frame file, never an existing one nor through a link: what lies at the name (another
+// recording's frame, a link planted in a shared folder) is left as it is.
+std::FILE* createExclusively(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (!f) ::close(fd);
+  return f;
+}
 
 // Writes rows of 4-byte B,G,R,x pixels as a 24-bit PNG; false with errno-like text in `why`.
 bool writePng(std::FILE* file, const std::uint8_t* pixels, int stride, int width, int height, QString& why) {
@@ -241,6 +261,10 @@ QString ScreenRecorder::start(const RecordSettings& settings) {
     return QStringLiteral("Frames per second must be %1 to %2, not %3.").arg(kMinRecordFps).arg(kMaxRecordFps).arg(settings_.fps);
   if (!QFileInfo(settings_.folder).isDir())
     return QStringLiteral("The folder %1 does not exist.").arg(settings_.folder);
+  if (const QString earlier = RecordedFrameIn(settings_.folder); !earlier.isEmpty())
+    return QStringLiteral("The folder %1 already holds %2; record into an empty folder or remove the frames of the "
+                          "earlier recording.")
+        .arg(QDir::toNativeSeparators(settings_.folder), earlier);
 
   auto device = std::make_unique<Device>();
   const QString url = QStringLiteral("%1+%2,%3").arg(settings_.display).arg(r.x()).arg(r.y());
@@ -377,8 +401,9 @@ void ScreenRecorder::writeLoop() {
     const QString path = folder + name;
     QString why;
     errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(QFile::encodeName(path).constData(), "wb"));
-    bool ok = file != nullptr;
+    std::unique_ptr<std::FILE, FileCloser> file(createExclusively(path));
+    const bool created = file != nullptr;
+    bool ok = created;
     if (!ok) why = QString::fromLocal8Bit(std::strerror(errno));
     if (ok) {
       ok = settings_.format == FrameFileFormat::Png ? writePng(file.get(), pixels, stride, w, h, why)
@@ -396,7 +421,7 @@ void ScreenRecorder::writeLoop() {
       }
     }
     if (!ok) {
-      QFile::remove(path);  // no half-written frame stays behind
+      if (created) QFile::remove(path);  // no half-written frame stays behind; what was there before stays
       fail(QStringLiteral("The frame file %1 could not be written (%2); the recording stopped. The frames written "
                           "before it are kept.")
                .arg(QDir::toNativeSeparators(path), why));

@@ -75,6 +75,10 @@ VideoFrameList RecordedFrameList(const Recording& recording);
 // "rec0001.png", four digits at least.
 QString RecordedFrameFileName(long long number, FrameFileFormat format);
 
+// The first name in `folder` like those a recording writes (rec*.png, rec*.bmp in any case, of
+// any kind of entry); empty when there is none.
+QString RecordedFrameIn(const QString& folder);
+
 // Parses "WxH+X+Y"; nothing when it is not that shape or the size is not positive.
 std::optional<QRect> ParseRegion(const QString& text);
 
@@ -102,6 +106,8 @@ public:
   // True once a write error or the device stopped the recording; stop() then gives the error.
   bool failed() const { return failed_; }
   long long framesWritten() const { return written_; }
+  // Frames grabbed so far while not paused (written or about to be, or dropped).
+  long long framesGrabbed() const { return grabbed_; }
   // Recorded time so far in ms, pauses taken out.
   std::int64_t elapsedMs() const;
   // Ends grabbing, waits for the writers and gives what was recorded.

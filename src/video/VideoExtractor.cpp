@@ -83,24 +83,25 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 }
 
 // Replaces path with bytes through a temporary file in the same folder, so a failure leaves
-// the old file as it was. A file marked read-only is left alone even for root.
+// the old file as it was. A file marked read-only is left alone even for root. A symbolic link
+// at the name is replaced, never written through.
 bool replaceFile(const QString& path, const std::vector<std::uint8_t>& bytes) {
   const QByteArray target = QFile::encodeName(path);
   struct stat st {};
-  if (::stat(target.constData(), &st) == 0) {
-    if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(target.constData(), W_OK) != 0) return false;
-  }
+  const bool exists = ::lstat(target.constData(), &st) == 0 && !S_ISLNK(st.st_mode);
+  if (exists && (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(target.constData(), W_OK) != 0))
+    return false;
   static std::atomic<unsigned> counter{0};
   QByteArray temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = target + ".tmp" + QByteArray::number(static_cast<qlonglong>(::getpid())) + "_" +
            QByteArray::number(counter.fetch_add(1));
-    fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return false;
   }
   if (fd < 0) return false;
-  if (::stat(target.constData(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+  if (exists) ::fchmod(fd, st.st_mode & 07777);
   const bool written = writeAll(fd, reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const bool closed = ::close(fd) == 0;
   if (!written || !closed || ::rename(temp.constData(), target.constData()) != 0) {

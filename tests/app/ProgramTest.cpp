@@ -144,6 +144,84 @@ TEST_F(ProgramTest, ViewingAFrameStopsTheAnimationAndForgetsTheAnimationPath) {
   EXPECT_FALSE(program->stillView().hasPicture());
 }
 
+// The grid's empty rows are no frames: selecting one, as a click on the empty list does,
+// shows nothing.
+TEST_F(ProgramTest, AnEmptyRowShowsNoErrorWhenSelected) {
+  for (int row : {0, 3}) {
+    selectRow(row);
+    form().StringGrid1->clicked(form().StringGrid1->model()->index(row, 1));
+  }
+  EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.texts().join(" | ").toStdString();
+}
+
+// The progress bar of a build sits between the info text and the encoder choice.
+TEST_F(ProgramTest, TheProgressBarCoversNoOtherControl) {
+  const QWidget* bar = form().findChild<QWidget*>("ProgressBuild");
+  ASSERT_NE(bar, nullptr);
+  for (const QWidget* other : form().findChildren<QWidget*>()) {
+    if (other == bar || !other->isVisibleTo(&form()) || other->parentWidget() != bar->parentWidget()) continue;
+    EXPECT_FALSE(bar->geometry().intersects(other->geometry())) << other->objectName().toStdString();
+  }
+}
+
+// A name the dialog confirmed may still be written with another extension: a file of that
+// name is not replaced unless the user says so.
+TEST_F(ProgramTest, CreateAsksBeforeReplacingTheFileItWrites) {
+  prompter.openAnswers.enqueue(writePictures());
+  form().SpeedButton1->click();
+  QFile old(path("out/clip.gif"));
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("precious");
+  old.close();
+  prompter.saveAnswers.enqueue(path("out/clip"));
+  prompter.yesNoAnswers.enqueue(false);
+  form().SpeedButtonCreate->click();
+  EXPECT_TRUE(prompter.questions.join(u' ').contains("clip.gif already exists")) << prompter.questions.join(" | ").toStdString();
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), "precious");
+  old.close();
+  prompter.saveAnswers.enqueue(path("out/clip"));
+  prompter.yesNoAnswers.enqueue(true);
+  form().SpeedButtonCreate->click();
+  EXPECT_EQ(form().statusPath(), path("out/clip.gif"));
+}
+
+// Load GIF writes img0.bmp, ... into the default folder; frames that the list's undo history
+// still uses are not overwritten: the second split goes into a folder of its own.
+TEST_F(ProgramTest, LoadGifKeepsTheFramesUndoNeeds) {
+  const auto makeGif = [&](const QString& name, int frames, QRgb colour) {
+    QStringList files;
+    for (int i = 0; i < frames; ++i) {
+      QImage image(16, 12, QImage::Format_RGB32);
+      image.fill(QColor::fromRgb(colour).darker(100 + 20 * i));
+      files << path("pics/%1-%2.bmp").arg(name).arg(i);
+      EXPECT_TRUE(image.save(files.last(), "BMP"));
+    }
+    prompter.openAnswers.enqueue(files);
+    form().SpeedButton1->click();
+    prompter.saveAnswers.enqueue(path("out/" + name + ".gif"));
+    form().SpeedButtonCreate->click();
+    return path("out/" + name + ".gif");
+  };
+  const QString a = makeGif("a", 4, qRgb(200, 20, 20)), b = makeGif("b", 3, qRgb(20, 20, 200));
+  prompter.openAnswers.enqueue({a});
+  form().SpeedButtonLoad->click();
+  const QByteArray frame0 = [&] {
+    QFile f(path("frames/img0.bmp"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  ASSERT_FALSE(frame0.isEmpty());
+  prompter.openAnswers.enqueue({b});
+  form().SpeedButtonLoad->click();
+  EXPECT_EQ(form().editor().frameFolder(), path("frames/b-frames/"));
+  EXPECT_TRUE(QFile::exists(path("frames/b-frames/img2.bmp")));
+  form().undo();
+  EXPECT_EQ(form().editor().frameFolder(), path("frames/"));
+  QFile f(path("frames/img0.bmp"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), frame0);
+}
+
 TEST_F(ProgramTest, MovingARowShowsItsPicture) {
   QImage small(10, 10, QImage::Format_RGB32), big(33, 44, QImage::Format_RGB32);
   small.fill(Qt::gray);

@@ -5,11 +5,18 @@
 #include "codec/GifDecode.h"
 #include "support/Xvfb.h"
 #include "video/ScreenRecorder.h"
+#include "videowindow/FormAvi.h"
 #include "videowindow/FormRecord.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
+#include <QComboBox>
+#include <QCheckBox>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -37,6 +44,7 @@ protected:
     FormRecord* r = program->formRecord();
     EXPECT_NE(r, nullptr);
     r->setArea(QRect(20, 30, 120, 90));
+    r->CheckCountdown->setChecked(false);
     return *r;
   }
   QStringList recordings() const {
@@ -87,13 +95,65 @@ TEST_F(RecorderTest, StopReplacesTheFrameListAndCreateBuildsIt) {
   EXPECT_LE(total, wallMs);
   EXPECT_NEAR(n, total * 15 / 1000.0, 1 + 0.05 * n);
 
+  // 15 fps frames are shorter than the classic build keeps: the encoder became Best, and the
+  // build shows no box and keeps the recorded time.
+  EXPECT_TRUE(form().workspace().options().best);
+  EXPECT_EQ(form().ComboBoxEncoder->currentIndex(), 1);
+  EXPECT_TRUE(form().statusBar()->currentMessage().startsWith("These frames are shorter than the Classic"));
   prompter.saveAnswers.enqueue(path("out/recording.gif"));
   form().SpeedButtonCreate->click();
+  EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.texts().join(u'|').toStdString();
   const DecodedGif gif = DecodeWithGiflib(path("out/recording.gif").toStdString());
   ASSERT_TRUE(gif.ok) << gif.error;
   EXPECT_EQ(gif.width, 120);
   EXPECT_EQ(gif.height, 90);
-  EXPECT_EQ(int(gif.frames.size()), n);
+  int hundredths = 0;
+  for (const auto& frame : gif.frames) hundredths += frame.delay;
+  EXPECT_NEAR(hundredths * 10, total, 10);
+
+  // One undo takes back the frames and the encoder together.
+  form().actionUndo->trigger();
+  EXPECT_EQ(form().editor().model().row(0).fileName, "");
+  EXPECT_FALSE(form().workspace().options().best);
+  EXPECT_EQ(form().ComboBoxEncoder->currentIndex(), 0);
+}
+
+// Frames handed over by the video window or the recorder: the encoder becomes Best only when
+// Classic is chosen and a delay would raise its box; frames listed by hand keep the boxes.
+TEST_F(RecorderTest, AHandOverTheClassicBuildCannotKeepSwitchesToBest) {
+  struct Case {
+    const char* what;
+    QStringList delays;
+    bool bestBefore, bestAfter;
+  };
+  const Case cases[] = {
+      {"15 fps", {"67", "66", "67"}, false, true},
+      {"one short frame", {"200", "99", "200"}, false, true},
+      {"longer than 50 s: Best would clamp it too", {"50010"}, false, false},
+      {"video at 5 fps", {"200", "200"}, false, false},
+      {"100 ms", {"100", "109"}, false, false},
+      {"Best already", {"40", "40"}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form().workspace().setBest(c.bestBefore);
+    form().statusBar()->clearMessage();
+    VideoFrameList list{path("frames/"), {}, int(c.delays.size()), 0, 0};
+    for (const QString& d : c.delays) list.rows.append({QStringLiteral("f.png"), d, QStringLiteral("0")});
+    const WorkspaceSnapshot before = form().workspace().snapshot();
+    const int steps = form().workspace().undoStack().index();
+    program->formAvi().frameListSink->replaceFrameList(list);
+    EXPECT_EQ(form().workspace().undoStack().index(), steps + 1);
+    EXPECT_EQ(form().workspace().options().best, c.bestAfter);
+    EXPECT_EQ(form().statusBar()->currentMessage().isEmpty(), c.bestBefore == c.bestAfter);
+    form().actionUndo->trigger();
+    EXPECT_TRUE(form().workspace().snapshot().sameContent(before));
+  }
+  form().state().LangEnglish = 0;
+  form().ApplyLanguage();
+  form().workspace().setBest(false);
+  program->formAvi().frameListSink->replaceFrameList({path("frames/"), {{"f.png", "40", "0"}}, 1, 0, 0});
+  EXPECT_TRUE(form().statusBar()->currentMessage().startsWith(QString::fromUtf8("Diese Bilder sind kürzer")));
 }
 
 TEST_F(RecorderTest, EscapeCancelsAndLeavesNoFile) {
@@ -107,6 +167,86 @@ TEST_F(RecorderTest, EscapeCancelsAndLeavesNoFile) {
   EXPECT_EQ(recordings(), QStringList());
   EXPECT_EQ(form().EditAnzahl->text(), "");
   EXPECT_TRUE(form().isVisible());
+}
+
+TEST_F(RecorderTest, TheCountdownRunsInTheFrameBeforeTheRecording) {
+  FormRecord& r = recorder();
+  r.CheckCountdown->setChecked(true);
+  r.countdownStepMs = 40;
+  const QPoint centre = r.area().center() - r.geometry().topLeft();
+  r.FormKeyDown(Qt::Key_F7);
+  EXPECT_EQ(r.countdown(), 3);
+  EXPECT_EQ(r.session().state(), RecordingSession::State::Idle);
+  EXPECT_TRUE(r.mask().contains(centre));  // the number shows in the frame
+  EXPECT_FALSE(form().isVisible());
+  QElapsedTimer wait;
+  wait.start();
+  while (r.session().state() == RecordingSession::State::Idle && wait.elapsed() < 5000) QTest::qWait(5);
+  EXPECT_GE(wait.elapsed(), 3 * 40 - 10);
+  EXPECT_EQ(r.countdown(), 0);
+  EXPECT_EQ(r.session().state(), RecordingSession::State::Recording);
+  EXPECT_FALSE(r.mask().contains(centre));  // and is gone once the recording runs
+  r.FormKeyDown(Qt::Key_Escape);
+
+  // Escape during the countdown ends it: nothing recorded, the recorder stays open.
+  program->showRecorder(1);
+  ASSERT_TRUE(r.CheckCountdown->isChecked());
+  r.FormKeyDown(Qt::Key_F7);
+  EXPECT_EQ(r.countdown(), 3);
+  r.FormKeyDown(Qt::Key_Escape);
+  QTest::qWait(200);
+  EXPECT_EQ(r.countdown(), 0);
+  EXPECT_EQ(r.session().state(), RecordingSession::State::Idle);
+  EXPECT_TRUE(r.isVisible());
+  EXPECT_TRUE(form().isVisible());
+  EXPECT_EQ(recordings(), QStringList());
+}
+
+// With no room above or below the frame the bar lies inside the area: it hides while the
+// recording runs, so it is never in the picture, and comes back for a pause.
+TEST_F(RecorderTest, ABarInsideTheAreaHidesWhileRecording) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  Xvfb whole;  // as large as the offscreen screen the windows are on
+  if (const QString why = whole.start(screen.right() + 1, screen.bottom() + 1); !why.isEmpty())
+    GTEST_SKIP() << why.toStdString();
+  qputenv("DISPLAY", whole.display().toUtf8());
+  FormRecord& r = recorder();
+  r.setArea(QRect(screen.left(), screen.top() + 10, 200, screen.height() - 20));
+  ASSERT_EQ(r.barPlace(), FormRecord::BarPlace::Inside);
+  QWidget* bar = r.findChild<QWidget*>("PanelBar");
+  const QPoint inBar = r.barRect().center() - r.geometry().topLeft();
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_TRUE(r.mask().contains(inBar));
+  r.FormKeyDown(Qt::Key_F7);
+  ASSERT_EQ(r.session().state(), RecordingSession::State::Recording);
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_FALSE(r.mask().contains(r.barRect().center() - r.geometry().topLeft()));
+  QTest::qWait(200);
+  r.FormKeyDown(Qt::Key_F7);
+  EXPECT_EQ(r.session().state(), RecordingSession::State::Paused);
+  EXPECT_TRUE(bar->isVisible());
+  r.FormKeyDown(Qt::Key_Escape);
+  EXPECT_EQ(recordings(), QStringList());
+}
+
+TEST_F(RecorderTest, TheLastAreaRateAndCursorAreRemembered) {
+  FormRecord& r = recorder();
+  r.setArea(QRect(40, 50, 200, 100));
+  r.SpinFps->setValue(24);
+  r.CheckCursor->setChecked(true);
+  r.FormKeyDown(Qt::Key_Escape);
+  ASSERT_FALSE(r.isVisible());
+  r.setArea(QRect(0, 0, 300, 300));
+  r.SpinFps->setValue(5);
+  r.CheckCursor->setChecked(false);
+  r.CheckCountdown->setChecked(true);
+  program->showRecorder(1);
+  EXPECT_EQ(r.area(), QRect(40, 50, 200, 100));
+  EXPECT_EQ(r.SpinFps->value(), 24);
+  EXPECT_TRUE(r.CheckCursor->isChecked());
+  EXPECT_FALSE(r.CheckCountdown->isChecked());
+  const RecorderChoices kept = LoadRecorderChoices(form().workspace().windowSettingsFile());
+  EXPECT_EQ(kept, (RecorderChoices{QRect(40, 50, 200, 100), 24, true, false}));
 }
 
 TEST_F(RecorderTest, TextsInBothLanguages) {

@@ -1,6 +1,9 @@
 #include "app/WidgetPrompter.h"
 
 #include <QApplication>
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -36,5 +39,34 @@ TEST(WidgetPrompter, MessageBoxesHaveTheirKindsIconAndCaption) {
     EXPECT_EQ(title, c.expectedTitle);
     EXPECT_EQ(text, "Could not open webpage!");
     EXPECT_EQ(icon, c.icon);
+  }
+}
+
+// Choosing a file that exists in the save dialog asks before it is replaced.
+TEST(WidgetPrompter, SaveDialogAsksBeforeReplacingAFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString existing = dir.filePath("old.gif");
+  QFile f(existing);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  WidgetPrompter prompter;
+  for (const bool replace : {false, true}) {
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        asked = box != nullptr;
+        if (box) box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+        if (!replace) QTimer::singleShot(0, dialog, &QFileDialog::reject);
+      });
+      dialog->selectFile(existing);
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    const QString chosen = prompter.saveFileName("GIF Image (*.gif)", dir.path(), "animation.gif");
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(chosen, replace ? existing : QString());
   }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,18 +73,59 @@ TEST(CliInputLimits, AnInputThatIsNoFileEndsAtOnceWithAnErrorNamingIt) {
   struct Case {
     std::vector<std::string> args;
     int exit;
+    std::string input;  // named in the error
   };
+  const std::string fifo = QFile::encodeName(dir.filePath(QStringLiteral("pipe"))).toStdString();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const Case cases[] = {
-      {{"info", "/dev/zero"}, 2},
-      {{"info", "--json", "/dev/zero"}, 2},
-      {{"build", "-o", out, "/dev/zero"}, 1},
+      {{"info", "/dev/zero"}, 2, "/dev/zero"},
+      {{"info", "--json", "/dev/zero"}, 2, "/dev/zero"},
+      {{"build", "-o", out, "/dev/zero"}, 1, "/dev/zero"},
+      {{"split", "/dev/zero", "-o", out + ".d"}, 2, "/dev/zero"},
+      // A pipe without a writer would hold an open for reading forever.
+      {{"info", fifo}, 2, fifo},
+      {{"build", "--template", fifo, "-o", out}, 2, fifo},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.front());
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
     const BoundedRun r = RunBounded(dir.path(), c.args);
     EXPECT_EQ(r.exit, c.exit) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("/dev/zero"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromStdString(c.input))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("regular"))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
+  }
+}
+
+// Files far larger than any real one, mostly holes: read no further than their headers say,
+// in bounded memory and time.
+TEST(CliInputLimits, HugeSparseFilesAreRefusedWithoutReadingThem) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto sparse = [&](const QString& name, const QByteArray& head, qint64 size) {
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(head);
+    EXPECT_TRUE(f.resize(size));
+    return QFile::encodeName(f.fileName()).toStdString();
+  };
+  constexpr qint64 kBig = qint64{40} << 30;
+  const std::string out = QFile::encodeName(dir.filePath(QStringLiteral("out.gif"))).toStdString();
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"info", sparse("b.webp", QByteArray("RIFF\xf0\xff\xff\xffWEBP", 12), kBig)}, 2, "damaged WebP"},
+      {{"info", sparse("b.png", QByteArray("\x89PNG\r\n\x1a\n", 8), kBig)}, 2, "damaged PNG"},
+      {{"build", "--template", sparse("t.csv", "/tmp/\r\n", kBig), "-o", out}, 2, "more than"},
+      {{"build", "--template", sparse("m.csv", "/tmp/\r\n", qint64{17} << 20), "-o", out}, 2, "more than"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args[c.args.size() - 1]);
+    const BoundedRun r = RunBounded(dir.path(), c.args);
+    EXPECT_EQ(r.exit, c.exit) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
   }
 }

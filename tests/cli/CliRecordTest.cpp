@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -82,7 +83,35 @@ TEST_F(CliRecordTest, RecordsForTheGivenTimeAndTheTemplateBuilds) {
   // The frames of this recording are not overwritten by the next one.
   const Outcome again = cli({"record", "--region", "16x16+0+0", "--seconds", "0.2", "-o", frames});
   EXPECT_EQ(again.exit, 1);
-  EXPECT_TRUE(again.err.contains("rec0001.png already exists")) << again.err.toStdString();
+  EXPECT_TRUE(again.err.contains("already holds rec0001.png")) << again.err.toStdString();
+}
+
+// A folder with a frame and a planted link at frame names is refused; both stay as they were.
+TEST_F(CliRecordTest, NeverWritesOverOrThroughFilesAtFrameNames) {
+  const Outcome r = shell(QStringLiteral("cd %1 && mkdir d && echo precious > d/rec0003.png && "
+                                         "ln -s ../victim.txt d/rec0002.png && "
+                                         "\"$CLI\" record --region 32x32+0+0 --seconds 1 -o d")
+                              .arg(shellQuote(dir.path())));
+  EXPECT_EQ(r.exit, 1) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("already holds rec0002.png; record into an empty folder")) << r.err.toStdString();
+  EXPECT_EQ(r.out, QString());
+  QFile precious(dir.filePath("d/rec0003.png"));
+  ASSERT_TRUE(precious.open(QIODevice::ReadOnly));
+  EXPECT_EQ(precious.readAll(), "precious\n");
+  EXPECT_TRUE(QFileInfo(dir.filePath("d/rec0002.png")).isSymLink());
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("victim.txt")));
+}
+
+// However short the time, one frame is recorded; it lasts its period.
+TEST_F(CliRecordTest, ATimeShorterThanAFrameRecordsOneFrame) {
+  const QString frames = dir.filePath("one"), csv = dir.filePath("one.csv");
+  const Outcome r = cli({"record", "--region", "16x16+0+0", "--fps", "1", "--seconds", "0.5", "-o", frames,
+                         "--template", csv});
+  ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+  const auto [rows, size] = readTemplate(csv);
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_NEAR(rows[0].second, 1000, 50);
+  EXPECT_EQ(QDir(frames).entryList(QDir::Files), QStringList{"rec0001.png"});
 }
 
 TEST_F(CliRecordTest, CtrlCEndsTheRecordingAndKeepsIt) {

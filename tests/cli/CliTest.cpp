@@ -165,12 +165,12 @@ TEST_F(CliTest, BuildOptionsFollowTheCreateRules) {
       {{"--no-loop"}, "a.gif", [](const QJsonObject& o, const CliRun&) { EXPECT_TRUE(o["loop"].isNull()); }},
       {{"--delay", "50"}, "a.gif",
        [](const QJsonObject& o, const CliRun& r) {
-         EXPECT_EQ(r.err.count("Minimum delay 10ms!"), 3);
+         EXPECT_EQ(r.err.count("Minimum delay 10ms! (3 frames)"), 1) << r.err.toStdString();
          EXPECT_EQ(o["frames"].toArray()[2].toObject()["delay"].toInt(), 10);
        }},
       {{"--delay", "60000"}, "a.gif",
        [](const QJsonObject& o, const CliRun& r) {
-         EXPECT_EQ(r.err.count("Maximum delay 5000ms!"), 3);
+         EXPECT_EQ(r.err.count("Maximum delay 5000ms! (3 frames)"), 1) << r.err.toStdString();
          EXPECT_EQ(o["frames"].toArray()[0].toObject()["delay"].toInt(), 5000);
        }},
       {{"--disposal", "7"}, "a.gif",
@@ -198,7 +198,7 @@ TEST_F(CliTest, BuildOptionsFollowTheCreateRules) {
        }},
       {{"--palette", "octree", "--shrink", "--delay", "15"}, "a.gif",
        [](const QJsonObject& o, const CliRun& r) {
-         EXPECT_EQ(r.err.count("Minimum delay 20ms!"), 3);
+         EXPECT_EQ(r.err.count("Minimum delay 20ms! (3 frames)"), 1) << r.err.toStdString();
          EXPECT_EQ(o["frames"].toArray()[0].toObject()["delay"].toInt(), 2);
        }},
   };
@@ -341,6 +341,13 @@ TEST_F(CliTest, BadValuesExit64NamingTheOption) {
       {{"build", "--lossless", "-o", dir.filePath("x.mp4"), frames.first()}, "--lossless"},
       {{"info", "--quality", "5", one}, "--quality"},
       {{"build", "--best", "-o", dir.filePath("x.webp"), frames.first()}, "--best"},
+      {build + QStringList{"--delay", "999999999999"}, "--delay needs a whole number of milliseconds up to 2147483647"},
+      {build + QStringList{"--delay", "2147483648"}, "--delay"},
+      {build + QStringList{"--fps", "51"}, "--fps needs frames per second from 1 to 50"},
+      {{"record", "--region", "8x8+0+0", "--fps", "61", "-o", dir.filePath("r")}, "--fps needs frames per second from 1 to 60"},
+      {build + QStringList{"--loops", "65536"}, "--loops"},
+      {build + QStringList{"--loops", "3", "--no-loop"}, "--loops"},
+      {{"build", "-o", dir.path() + "/", frames.first()}, "-o needs a file name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -489,6 +496,125 @@ TEST_F(CliTest, HelpAndVersion) {
       << version.out.toStdString();
 }
 
+// Delays the build cannot keep: one line per kind with the frames it concerns. A template's
+// delay that is no number gets the build's replacement, a warning and exit 3, and so does a
+// row without a file name that ends the list early.
+TEST_F(CliTest, TemplateProblemsAreWarningsWithExit3) {
+  const QString folder = dir.path() + '/', gif = dir.filePath("t.gif");
+  struct Case {
+    QString rows;
+    QString warning;
+    int frames;
+  };
+  const std::vector<Case> cases = {
+      {"frame 0.bmp;abc;0\r\nframe 1.bmp;;0\r\nframe 2.bmp;20.5;0", "Invalid frame delay! (frames 1, 2, 3; 5000 ms used)", 3},
+      {"frame 0.bmp;1e3;0\r\nframe 1.bmp;100;0", "Invalid frame delay! (frame 1; 5000 ms used)", 2},
+      {"frame 0.bmp;2147483648;0\r\nframe 1.bmp;100;0", "Invalid frame delay! (frame 1; 5000 ms used)", 2},
+      {"frame 0.bmp;100;0\r\nframe 1.bmp;100;0\r\n;100;0\r\nframe 2.bmp;100;0", "row 3 of the template", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows.toStdString());
+    QFile t(dir.filePath("t.csv"));
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    t.write((folder + "\r\n" + c.rows + "\r\n48;40;3\r\n").toUtf8());
+    t.close();
+    for (const QString& writer : {QString(), QStringLiteral("--best")}) {
+      QStringList args = {"build", "--template", t.fileName(), "-o", gif};
+      if (!writer.isEmpty()) args << writer;
+      const CliRun r = cli(args);
+      EXPECT_EQ(r.exit, 3) << r.err.toStdString();
+      EXPECT_EQ(r.err.count(c.warning), 1) << r.err.toStdString();
+      EXPECT_FALSE(r.err.contains("error")) << r.err.toStdString();
+      const QJsonArray f = info(gif)["frames"].toArray();
+      ASSERT_EQ(f.size(), c.frames);
+      if (c.warning.startsWith("Invalid")) EXPECT_EQ(f[0].toObject()["delay"].toInt(), 500);
+    }
+  }
+}
+
+// Sizes a GIF's header cannot hold, or a true-colour canvas no memory holds, are refused
+// before anything is allocated; a size smaller than the frames does not crop them.
+TEST_F(CliTest, SizesAreCheckedOnceForEveryWriter) {
+  const QString folder = dir.path() + '/', gif = dir.filePath("s.gif");
+  const auto templ = [&](const QString& size) {
+    QFile t(dir.filePath(size + ".csv"));
+    EXPECT_TRUE(t.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    t.write((folder + "\r\nframe 0.bmp;100;0\r\nframe 1.bmp;100;0\r\n" + size + "\r\n").toUtf8());
+    return t.fileName();
+  };
+  struct Case {
+    QStringList args;
+    QString message;
+  };
+  const std::vector<Case> refused = {
+      {{"--template", templ("65536;40;2")}, "at most 65535, not 65536 x 40"},
+      {{"--best", "--template", templ("65536;40;2")}, "at most 65535, not 65536 x 40"},
+      {{"--best", "--template", templ("65535;65535;2")}, "65535 x 65535 pixels is too large"},
+      {{"--best", "--size", "65535x65535", frames.first()}, "65535 x 65535 pixels is too large"},
+      {{"--size", "65535x65535", frames.first(), "-o", dir.filePath("s.webp")}, "65535 x 65535 pixels is too large"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    QFile::remove(gif);
+    const CliRun r = cli(QStringList{"build", "-o", gif} + c.args);
+    EXPECT_EQ(r.exit, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(gif));
+    EXPECT_FALSE(QFile::exists(dir.filePath("s.webp")));
+  }
+  for (const QStringList& writer : {QStringList{}, QStringList{"--best"}}) {
+    ASSERT_EQ(cli(QStringList{"build", "--template", templ("10;10;2"), "-o", gif} + writer).exit, 0);
+    const QJsonObject o = info(gif);
+    EXPECT_EQ(o["screen_width"].toInt(), 48);  // the larger frame's
+    EXPECT_EQ(o["screen_height"].toInt(), 20);
+  }
+}
+
+TEST_F(CliTest, BestTellsTheFramesItWrote) {
+  const CliRun r = cli({"build", "--best", "-o", dir.filePath("b.gif"), frames[0], frames[0], frames[0], frames[1]});
+  ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(", 2 frames)")) << r.err.toStdString();
+  EXPECT_EQ(info(dir.filePath("b.gif"))["frames"].toArray().size(), 2);
+}
+
+TEST_F(CliTest, OutputThatCannotBeWrittenIsAFailure) {
+  const QString gif = dir.filePath("o.gif");
+  ASSERT_EQ(cli({"build", "-o", gif, frames.first()}).exit, 0);
+  const QString self = shellQuote(QStringLiteral(FRAMORA_CLI));
+  for (const QString& args : {"info " + shellQuote(gif), "info --json " + shellQuote(gif), QStringLiteral("--help")}) {
+    SCOPED_TRACE(args.toStdString());
+    const CliRun r = RunShell("sh -c " + shellQuote(self + ' ' + args + " >/dev/full"), dir.path());
+    EXPECT_EQ(r.exit, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("cannot write the output")) << r.err.toStdString();
+  }
+}
+
+// A play count beyond what an int holds is a count, not a still picture.
+TEST_F(CliTest, InfoReadsLargeApngPlayCounts) {
+  for (const quint32 plays : {0x80000000u, 0xFFFFFFFFu}) {
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    const auto be32 = [](quint32 v) {
+      const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+      return QByteArray(b, 4);
+    };
+    const auto chunk = [&](const char* type, const QByteArray& data) {
+      png += be32(quint32(data.size())) + type + data + QByteArray(4, '\0');  // the CRC is not read
+    };
+    chunk("IHDR", be32(4) + be32(4) + QByteArray("\x08\x06\0\0\0", 5));
+    chunk("acTL", be32(1) + be32(plays));
+    chunk("fcTL", be32(0) + be32(4) + be32(4) + be32(0) + be32(0) + QByteArray("\0\x05\0\x64\0\0", 6));
+    chunk("IEND", {});
+    QFile f(dir.filePath("p.apng"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(png);
+    f.close();
+    const QJsonObject o = info(f.fileName());
+    EXPECT_EQ(o["format"].toString(), "APNG");
+    EXPECT_EQ(o["loop"].toInteger(), qint64(plays));
+    EXPECT_TRUE(cli({"info", f.fileName()}).out.contains(QStringLiteral("plays %1 times").arg(plays)));
+  }
+}
+
 // ---- split of optimised GIFs -------------------------------------------------------------------
 
 class CliOptimisedSplitTest : public CliTest, public ::testing::WithParamInterface<OptimisedGif> {};
@@ -531,9 +657,17 @@ TEST_P(CliOptimisedSplitTest, SplitAndRebuildShowTheSameFramesAndRawKeepsTheStor
   const QString parts = dir.filePath("parts/new");  // made with its parents
   const CliRun split = cli({"split", gif, "-o", parts});
   ASSERT_EQ(split.exit, 0) << split.err.toStdString();
+  // What the template cannot hold (see-through pixels, a loop count) the split says as options.
+  QStringList options;
+  const QString hint = QStringLiteral("to build the same animation again: build --template ");
+  if (const qsizetype at = split.err.indexOf(hint); at >= 0) {
+    const QString line = split.err.mid(at + hint.size()).section(u'\n', 0, 0);
+    options = line.mid(line.indexOf("template.csv") + 13).split(u' ', Qt::SkipEmptyParts);
+  }
   const QString again = dir.filePath("again.gif");
-  const CliRun build = cli({"build", "--template", parts + "/template.csv", "-o", again});
+  const CliRun build = cli(QStringList{"build", "--template", parts + "/template.csv", "-o", again} + options);
   ASSERT_EQ(build.exit, 0) << build.err.toStdString();
+  EXPECT_EQ(info(again)["loop"], info(gif)["loop"]);
   const DecodedGif rebuilt = DecodeWithGiflib(QFile::encodeName(again).toStdString());
   ASSERT_TRUE(rebuilt.ok) << rebuilt.error;
   EXPECT_EQ(std::make_pair(rebuilt.width, rebuilt.height), std::make_pair(original.width, original.height));

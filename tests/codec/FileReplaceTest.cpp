@@ -138,6 +138,25 @@ TEST(FileReplace, ASymbolicLinkIsWrittenThroughToItsTarget) {
   EXPECT_EQ(Names(dir.Path() / "real"), (std::vector<std::string>{"clip.gif", "new.gif"}));
 }
 
+TEST(FileReplace, FrameFilesReplaceALinkAtTheirNameAndLeaveItsTargetAlone) {
+  TempDir dir;
+  fs::create_directory(dir.Path() / "frames");
+  const fs::path victim = dir.Path() / "victim.txt";
+  Put(victim, "precious");
+  fs::create_symlink("../victim.txt", dir.Path() / "frames" / "img0.bmp");
+  fs::create_symlink("../absent.txt", dir.Path() / "frames" / "img1.bmp");
+  for (const char* name : {"img0.bmp", "img1.bmp"}) {
+    SCOPED_TRACE(name);
+    const fs::path frame = dir.Path() / "frames" / name;
+    WriteFileReplacing(frame.string(), Bytes(name), AtLink::ReplaceLink);
+    EXPECT_FALSE(fs::is_symlink(frame));
+    EXPECT_EQ(Content(frame), name);
+  }
+  EXPECT_EQ(Content(victim), "precious");
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"frames", "victim.txt"}));
+  EXPECT_EQ(Names(dir.Path() / "frames"), (std::vector<std::string>{"img0.bmp", "img1.bmp"}));
+}
+
 // A file-size limit makes the write fail halfway (EFBIG), or, with its signal left at its
 // default, kills the process halfway through writing.
 TEST(FileReplace, NoTemporaryFileOutlivesAFailedOrKilledWrite) {

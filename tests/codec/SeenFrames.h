@@ -70,6 +70,13 @@ inline std::vector<OptimisedGif> OptimisedGifs() {
       {"ffmpeg-rectangle.gif", {"ffmpeg"},
        pattern + "-lavfi 'split[a][b];[a]palettegen[p];[b][p]paletteuse=diff_mode=rectangle' '{out}'"},
       {"gifsicle-O2.gif", {"ffmpeg", "gifsicle"}, pattern + "'{tmp}' && gifsicle -O2 '{tmp}' -o '{out}'"},
+      // See-through areas, cleared by disposal 2, and a loop count.
+      {"gifsicle-background-loop.gif", {"/usr/bin/convert", "gifsicle"},
+       "/usr/bin/convert -dispose background -delay 20 -loop 3"
+       " '(' -size 32x24 xc:none -fill '#c83228' -draw 'rectangle 0,4 9,15' ')'"
+       " '(' -size 32x24 xc:none -fill '#28c832' -draw 'rectangle 8,6 17,17' ')'"
+       " '(' -size 32x24 xc:none -fill '#2832c8' -draw 'rectangle 16,8 25,19' ')' '{tmp}'"
+       " && gifsicle -O2 --disposal background '{tmp}' -o '{out}'"},
   };
 }
 

@@ -12,6 +12,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <numeric>
@@ -323,6 +327,31 @@ TEST(FFmpegEncoders, FailedWriteLeavesTheTargetAsItWasAndNoTemporaryFile) {
   }
   EXPECT_TRUE(QFileInfo(dir.path()).isDir());
   EXPECT_EQ(temporary.entryList({QStringLiteral("export-*")}, QDir::Files), before);
+}
+
+// An export killed while FFmpeg writes leaves no file behind: the file being written has no name.
+TEST(FFmpegEncoders, AKilledExportLeavesNoTemporaryFile) {
+  QTemporaryDir dir;
+  const QDir temporary(temporaryFolder());
+  const QStringList before = temporary.entryList(QDir::Files | QDir::Hidden);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::unique_ptr<FrameEncoder> encoder = MakeFFmpegEncoder(Mp4Format());
+    FrameEncoderSettings settings;
+    settings.width = 320;
+    settings.height = 240;
+    // Called while the file is being written: the process dies there.
+    settings.idle = [] { ::raise(SIGKILL); };
+    encoder->begin(settings);
+    for (int i = 0; i < 60; ++i) encoder->add({.image = ClipFrame(320, 240, i), .delayMs = 40});
+    encoder->finish(dir.filePath(QStringLiteral("clip.mp4")));
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the export ended before the file was written";
+  EXPECT_EQ(temporary.entryList(QDir::Files | QDir::Hidden), before);
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("clip.mp4"))));
 }
 
 TEST(FFmpegEncoders, FrameOfAnotherSizeIsRefused) {

@@ -154,14 +154,17 @@ TEST_F(SplitTest, PartialAndTransparentFramesAreWrittenAsSeen) {
   EXPECT_TRUE(r.composed);
   EXPECT_EQ(editor.widthText(), "8");
   EXPECT_EQ(editor.heightText(), "6");
-  EXPECT_EQ(rows(), (std::vector<FrameRow>{{"img0.bmp", "100", "0"}, {"img1.bmp", "200", "0"}, {"img2.bmp", "300", "0"},
-                                           {"img3.bmp", "400", "0"}, {"img4.bmp", "500", "0"}}));
+  // Whole frames with see-through pixels: each is cleared before the next, so nothing of it
+  // shows through the next one.
+  EXPECT_EQ(rows(), (std::vector<FrameRow>{{"img0.bmp", "100", "2"}, {"img1.bmp", "200", "2"}, {"img2.bmp", "300", "2"},
+                                           {"img3.bmp", "400", "2"}, {"img4.bmp", "500", "2"}}));
   const DecodedGif decoded = DecodeWithGiflib(local(gif));
   ASSERT_TRUE(decoded.ok) << decoded.error;
   ASSERT_TRUE(HasPartialOrTransparentFrames(decoded));
   const auto seen = SeenFrames(decoded);
-  // Where nothing shows yet, the first frame's transparent colour.
+  // Where nothing shows, the first frame's transparent colour, which no drawn pixel has.
   const Rgb key = SmallPalettePicture(1, 1, 0).palette()[3];
+  EXPECT_EQ(r.transparentColour, std::optional<Rgb>(key));
   int keyed = 0;
   for (std::size_t k = 0; k < seen.size(); ++k) {
     SCOPED_TRACE(k);

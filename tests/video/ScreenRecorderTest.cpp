@@ -4,6 +4,8 @@
 #include "video/ScreenRecorder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -209,6 +211,55 @@ TEST_F(ScreenRecorderTest, AFrameThatCannotBeWrittenStopsAndKeepsTheOthers) {
   QStringList listed;
   for (const RecordedFrame& f : rec.frames) listed.append(f.file);
   EXPECT_EQ(QDir(moved).entryList(QDir::Files), listed);
+}
+
+// Frame files are made new, never over or through what lies at their names: a folder holding
+// anything of such a name is refused, and a link planted during the recording stops it there.
+TEST_F(ScreenRecorderTest, NothingAtAFrameNameIsWrittenOverOrThrough) {
+  const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+  struct Case {
+    const char* name;
+    const char* linkTo;  // nullptr: a file holding "precious"
+  };
+  for (const Case c : {Case{"rec0003.png", nullptr}, Case{"rec0002.png", "../victim.txt"}, Case{"REC0001.BMP", nullptr},
+                       Case{"rec-old.bmp", "../absent"}}) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir out;
+    const QString path = QDir(out.path()).filePath(QString::fromLatin1(c.name));
+    if (c.linkTo) ASSERT_TRUE(QFile::link(QString::fromLatin1(c.linkTo), path));
+    else {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("precious");
+    }
+    settings.folder = out.path();
+    ScreenRecorder recorder;
+    const QString why = recorder.start(settings);
+    EXPECT_TRUE(why.contains(QStringLiteral("already holds %1").arg(QString::fromLatin1(c.name)))) << why.toStdString();
+    EXPECT_FALSE(recorder.running());
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QString::fromLatin1(c.name)});
+    if (!c.linkTo) {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      EXPECT_EQ(f.readAll(), "precious");
+    }
+  }
+  EXPECT_FALSE(QFileInfo::exists(victim));
+
+  const QString folder = dir.filePath(QStringLiteral("frames")), planted = folder + QStringLiteral("/rec0004.png");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  settings.folder = folder;
+  settings.fps = 5;
+  ScreenRecorder recorder;
+  ASSERT_EQ(recorder.start(settings).toStdString(), "");
+  ASSERT_TRUE(QFile::link(victim, planted));
+  for (int i = 0; i < 150 && !recorder.failed(); ++i) std::this_thread::sleep_for(20ms);
+  const Recording rec = recorder.stop();
+  EXPECT_TRUE(rec.error.contains(QStringLiteral("rec0004.png could not be written"))) << rec.error.toStdString();
+  EXPECT_EQ(rec.frames.size(), 3);
+  EXPECT_TRUE(QFileInfo(planted).isSymLink());
+  EXPECT_FALSE(QFileInfo::exists(victim));
 }
 
 TEST_F(ScreenRecorderTest, AnAreaBeyondTheScreenIsRefused) {
