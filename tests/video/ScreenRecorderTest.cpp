@@ -1,9 +1,12 @@
 // Recording a screen: the delay arithmetic and argument checks as tables, then real recordings
-// of a private Xvfb whose root window the test repaints at known times.
+// of a private Xvfb whose root window the test repaints at known times, and through the real
+// desktop portal of a private session bus whose PipeWire source the test repaints likewise.
+#include "support/PortalSession.h"
 #include "support/Xvfb.h"
 #include "video/ScreenRecorder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -89,6 +92,38 @@ int totalMs(const Recording& rec) {
   return std::accumulate(d.begin(), d.end(), 0);
 }
 
+const QStringList kColours = {"#ff0000", "#00ff00", "#0000ff", "#ffff00", "#ff00ff", "#00ffff", "#ffffff", "#808080"};
+
+// The frames show the colours in order and nothing else (black before the first); each colour
+// on the screen for more than a period is seen, for as long as it was there.
+void expectColoursInOrder(const Recording& rec, const QStringList& colours, const ColourSequence& paint, double period) {
+  const auto seen = runs(rec);
+  QList<QRgb> expected;
+  for (const QString& name : colours) expected.append(QColor(name).rgb() & 0xffffff);
+  qsizetype from = 0;
+  for (qsizetype i = 0; i < seen.size(); ++i) {
+    if (i == 0 && seen[i].first == 0) continue;  // black before the first colour
+    const qsizetype k = expected.indexOf(seen[i].first, from);
+    ASSERT_GE(k, 0) << "run " << i << " shows " << std::hex << seen[i].first;
+    for (qsizetype skipped = from; skipped < k; ++skipped)
+      EXPECT_LT(paint.shownMs(int(skipped)), period + 30) << "colour " << skipped << " missing";
+    if (i > 0 && i + 1 < seen.size()) EXPECT_NEAR(seen[i].second, paint.shownMs(int(k)), period + 25) << "run " << i;
+    from = k + 1;
+  }
+  EXPECT_EQ(from, expected.size());
+}
+
+// The rate asked for within 5 %; the delays make the recorded time (2 %), which lies within the
+// test's own clock less the wait for the first grab and the last one (a period each, and some
+// scheduling).
+void expectRateAndTimes(const Recording& rec, int fps, double wallMs) {
+  const double seconds = rec.durationMs() / 1000.0, period = 1000.0 / fps;
+  EXPECT_NEAR(double(rec.frames.size()), fps * seconds, 0.05 * fps * seconds);
+  EXPECT_NEAR(totalMs(rec), rec.durationMs(), 0.02 * rec.durationMs());
+  EXPECT_LE(totalMs(rec), wallMs + 5);
+  EXPECT_GE(totalMs(rec), wallMs - 2 * period - 50);
+}
+
 class ScreenRecorderTest : public ::testing::Test {
 protected:
   Xvfb x;
@@ -106,7 +141,7 @@ protected:
 };
 
 TEST_F(ScreenRecorderTest, FramesFollowThePictureAndTheDelaysItsTimes) {
-  const QStringList colours = {"#ff0000", "#00ff00", "#0000ff", "#ffff00", "#ff00ff", "#00ffff", "#ffffff", "#808080"};
+  const QStringList& colours = kColours;
   struct Case {
     int fps;
     FrameFileFormat format;
@@ -130,30 +165,9 @@ TEST_F(ScreenRecorderTest, FramesFollowThePictureAndTheDelaysItsTimes) {
 
     EXPECT_EQ(rec.error, QString());
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), rec.frames.size());
-    // The rate asked for: within 5 % of fps x recorded time.
-    EXPECT_NEAR(double(rec.frames.size()), c.fps * rec.durationMs() / 1000.0, 0.05 * c.fps * rec.durationMs() / 1000.0);
-    // The delays make the recorded time (2 %); that lies within the test's own clock less the
-    // wait for the first grab and the last one (a period each, and some scheduling).
-    EXPECT_NEAR(totalMs(rec), rec.durationMs(), 0.02 * rec.durationMs());
-    EXPECT_LE(totalMs(rec), wallMs + 5);
-    EXPECT_GE(totalMs(rec), wallMs - 2 * period - 50);
+    expectRateAndTimes(rec, c.fps, wallMs);
 
-    // The colours in order and nothing else; each on the screen for more than a period seen, and
-    // for as long as it was there.
-    const auto seen = runs(rec);
-    QList<QRgb> expected;
-    for (const QString& name : colours) expected.append(QColor(name).rgb() & 0xffffff);
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < seen.size(); ++i) {
-      if (i == 0 && seen[i].first == 0) continue;  // black before the first colour
-      const qsizetype k = expected.indexOf(seen[i].first, from);
-      ASSERT_GE(k, 0) << "run " << i << " shows " << std::hex << seen[i].first;
-      for (qsizetype skipped = from; skipped < k; ++skipped)
-        EXPECT_LT(paint.shownMs(int(skipped)), period + 30) << "colour " << skipped << " missing";
-      if (i > 0 && i + 1 < seen.size()) EXPECT_NEAR(seen[i].second, paint.shownMs(int(k)), period + 25) << "run " << i;
-      from = k + 1;
-    }
-    EXPECT_EQ(from, expected.size());
+    expectColoursInOrder(rec, colours, paint, period);
   }
 }
 
@@ -217,6 +231,160 @@ TEST_F(ScreenRecorderTest, AnAreaBeyondTheScreenIsRefused) {
   EXPECT_EQ(recorder.start(settings), QStringLiteral("The area 100x100+600+0 reaches beyond the screen (640x480)."));
   EXPECT_FALSE(recorder.running());
   EXPECT_EQ(files(), QStringList());
+}
+
+
+// Through the real xdg-desktop-portal: its ScreenCast backend is the test's, its stream a
+// PipeWire source of 336x256 pixels in RGBx with padded rows, whose crop rectangle leaves a
+// 304x224 monitor inside a grey border.
+class PortalRecorderTest : public ::testing::Test {
+protected:
+  PortalSession portal;
+  QTemporaryDir dir;
+  RecordSettings settings;
+  QByteArray savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+
+  void SetUp() override { up(portal, {}); }
+  void TearDown() override {
+    if (savedBus.isNull()) qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    else qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
+  }
+  // Starts `p` and points this process's session bus at it; skips the test when a part is missing.
+  void up(PortalSession& p, PortalSession::Options o) {
+    o.sourceArgs = QStringLiteral("--format RGBx --size 336x256 --margin 16 --rate 60");
+    const QString why = p.start(o);
+    ASSERT_FALSE(why.startsWith(QLatin1String("error"))) << why.toStdString();
+    if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(dir.isValid());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", p.env(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")).toUtf8());
+    settings.backend = CaptureBackend::Portal;
+    settings.region = QRect(100, 60, 160, 120);
+    settings.folder = dir.path();
+  }
+  void paint(const QString& colour) { ASSERT_TRUE(portal.send(colour.mid(1))); }
+  QStringList files() const { return QDir(dir.path()).entryList(QDir::Files); }
+  QStringList selectSourcesCalls() const {
+    QFile log(portal.env(QStringLiteral("BACKEND_LOG")));
+    EXPECT_TRUE(log.open(QIODevice::ReadOnly));
+    QStringList calls;
+    for (const QByteArray& line : log.readAll().split('\n'))
+      if (line.contains(" SelectSources ")) calls.append(QString::fromUtf8(line));
+    return calls;
+  }
+};
+
+TEST_F(PortalRecorderTest, FramesFollowThePictureAndTheDelaysItsTimes) {
+  struct Case {
+    int fps;
+    FrameFileFormat format;
+  };
+  for (const Case c : {Case{15, FrameFileFormat::Png}, Case{30, FrameFileFormat::Bmp}}) {
+    SCOPED_TRACE(c.fps);
+    QTemporaryDir out;
+    settings.folder = out.path();
+    settings.fps = c.fps;
+    settings.format = c.format;
+    paint(QStringLiteral("#000000"));
+    ScreenRecorder recorder;
+    ASSERT_EQ(recorder.start(settings).toStdString(), "");
+    const auto began = Clock::now();
+    ColourSequence colours([this](const QString& c) { portal.send(c.mid(1)); }, kColours, 100ms);
+    colours.wait();
+    std::this_thread::sleep_for(100ms);
+    const Recording rec = recorder.stop();
+    const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+
+    EXPECT_EQ(rec.error, QString());
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), rec.frames.size());
+    EXPECT_EQ(QSize(rec.width, rec.height), QSize(160, 120));
+    expectRateAndTimes(rec, c.fps, wallMs);
+    expectColoursInOrder(rec, kColours, colours, 1000.0 / c.fps);
+    // Crop and stride: the area's corners show the colour, not the grey border.
+    const QImage last(rec.folder + rec.frames.last().file);
+    ASSERT_EQ(last.size(), QSize(160, 120));
+    for (const QPoint p : {QPoint(0, 0), QPoint(159, 0), QPoint(0, 119), QPoint(159, 119)})
+      EXPECT_EQ(last.pixel(p) & 0xffffff, 0x808080u) << p.x() << "," << p.y();  // the last colour
+  }
+}
+
+TEST_F(PortalRecorderTest, PauseLeavesNoGapAndCancelNoFile) {
+  settings.fps = 20;
+  paint(QStringLiteral("#ff0000"));
+  ScreenRecorder recorder;
+  ASSERT_EQ(recorder.start(settings).toStdString(), "");
+  std::this_thread::sleep_for(500ms);
+  recorder.pause();
+  paint(QStringLiteral("#00ff00"));  // shown only while paused
+  std::this_thread::sleep_for(600ms);
+  paint(QStringLiteral("#0000ff"));
+  std::this_thread::sleep_for(50ms);
+  recorder.resume();
+  std::this_thread::sleep_for(500ms);
+  const Recording rec = recorder.stop();
+  const auto seen = runs(rec);
+  ASSERT_EQ(seen.size(), 2);
+  EXPECT_EQ(seen[0].first, 0xff0000u);
+  EXPECT_EQ(seen[1].first, 0x0000ffu);
+  EXPECT_NEAR(totalMs(rec), 1000, 2 * 50 + 30);
+
+  QTemporaryDir other;
+  settings.folder = other.path();
+  ASSERT_EQ(recorder.start(settings).toStdString(), "");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_GT(recorder.framesWritten(), 0);
+  recorder.cancel();
+  EXPECT_EQ(QDir(other.path()).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(PortalRecorderTest, TheRestoreTokenIsHandedOnSoTheDesktopNeedNotAskAgain) {
+  ScreenRecorder recorder;
+  ASSERT_EQ(recorder.start(settings).toStdString(), "");
+  const QString first = recorder.restoreToken();
+  recorder.cancel();
+  EXPECT_FALSE(first.isEmpty());
+  EXPECT_FALSE(selectSourcesCalls().value(0).contains("restore_data")) << selectSourcesCalls().value(0).toStdString();
+
+  settings.restoreToken = first;
+  ASSERT_EQ(recorder.start(settings).toStdString(), "");
+  recorder.cancel();
+  // The portal found the token and gave the backend what it stored with it.
+  ASSERT_EQ(selectSourcesCalls().size(), 2);
+  EXPECT_TRUE(selectSourcesCalls()[1].contains("monitor-0")) << selectSourcesCalls()[1].toStdString();
+  EXPECT_FALSE(recorder.restoreToken().isEmpty());
+}
+
+TEST_F(PortalRecorderTest, WhatCannotBeRecordedIsSaid) {
+  ScreenRecorder recorder;
+  settings.region = QRect(200, 0, 160, 120);
+  EXPECT_EQ(recorder.start(settings), QStringLiteral("The area 160x120+200+0 reaches beyond the screen (304x224)."));
+
+  settings.region = QRect(0, 0, 16, 16);
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus").toUtf8());
+  EXPECT_TRUE(recorder.start(settings).contains(QStringLiteral("needs the desktop portal")));
+
+  PortalSession refusing;
+  up(refusing, {.cancel = true});
+  if (IsSkipped() || HasFatalFailure()) return;
+  EXPECT_EQ(recorder.start(settings), QStringLiteral("The screen recording was cancelled in the desktop's dialog."));
+  EXPECT_FALSE(recorder.running());
+  EXPECT_EQ(files(), QStringList());
+}
+
+TEST_F(PortalRecorderTest, AScaledMonitorGivesFramesInItsOwnPixels) {
+  PortalSession scaled;
+  up(scaled, {.scale = 2});  // 304x224 pixels, 152x112 logical
+  if (IsSkipped() || HasFatalFailure()) return;
+  settings.region = QRect(50, 30, 80, 60);
+  ASSERT_TRUE(scaled.send(QStringLiteral("336699")));
+  ScreenRecorder recorder;
+  ASSERT_EQ(recorder.start(settings).toStdString(), "");
+  std::this_thread::sleep_for(300ms);
+  const Recording rec = recorder.stop();
+  EXPECT_EQ(QSize(rec.width, rec.height), QSize(160, 120));
+  ASSERT_FALSE(rec.frames.isEmpty());
+  const QImage frame(rec.folder + rec.frames.last().file);
+  EXPECT_EQ(frame.size(), QSize(160, 120));
+  EXPECT_EQ(frame.pixel(159, 119) & 0xffffff, 0x336699u);
 }
 
 } // namespace
