@@ -76,7 +76,8 @@ public:
     if (fromSession_) std::fclose(fromSession_);
   }
 
-  // DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR, XDG_CONFIG_HOME, BACKEND_LOG, WAYLAND_DISPLAY (sway).
+  // DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR, XDG_CONFIG_HOME, WAYLAND_DISPLAY (sway), and
+  // BACKEND_LOG: the test backend's calls, or xdg-desktop-portal-wlr's log.
   QString env(const QString& name) const { return env_.value(name); }
 
   // The colour source shows "RRGGBB" from its next frame; in sway mode: a swaymsg command.

@@ -387,5 +387,46 @@ TEST_F(PortalRecorderTest, AScaledMonitorGivesFramesInItsOwnPixels) {
   EXPECT_EQ(frame.pixel(159, 119) & 0xffffff, 0x336699u);
 }
 
+// End to end: a headless sway (pixman) and xdg-desktop-portal-wlr without a chooser, recording
+// HEADLESS-1 while sway repaints its background.
+TEST(SwayPortalTest, RecordsTheOutputWhileItsBackgroundChanges) {
+  const QByteArray savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+  PortalSession sway;
+  const QString why = sway.start({.sway = true});
+  ASSERT_FALSE(why.startsWith(QLatin1String("error"))) << why.toStdString();
+  if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+  qputenv("DBUS_SESSION_BUS_ADDRESS", sway.env(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")).toUtf8());
+  QTemporaryDir dir;
+  RecordSettings settings;
+  settings.backend = CaptureBackend::Portal;
+  settings.region = QRect(100, 60, 160, 120);
+  settings.folder = dir.path();
+  settings.fps = 15;
+  ScreenRecorder recorder;
+  const QString error = recorder.start(settings);
+  if (!error.isEmpty()) {
+    QFile log(sway.env(QStringLiteral("BACKEND_LOG")));
+    const bool refused = log.open(QIODevice::ReadOnly) && log.readAll().contains("unable to receive a valid format");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
+    if (refused)
+      GTEST_SKIP() << "the installed xdg-desktop-portal-wlr refuses screencast without DMA-BUF (its 0.7.0 does this "
+                      "under the pixman renderer): "
+                   << error.toStdString();
+    FAIL() << error.toStdString();
+  }
+  const auto began = Clock::now();
+  const QStringList colours = {"#ff0000", "#00ff00", "#0000ff"};
+  ColourSequence paint(
+      [&](const QString& c) { sway.send(QStringLiteral("output HEADLESS-1 bg %1 solid_color").arg(c)); }, colours,
+      400ms);
+  paint.wait();
+  const Recording rec = recorder.stop();
+  const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+  qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
+  EXPECT_EQ(rec.error, QString());
+  expectRateAndTimes(rec, settings.fps, wallMs);
+  expectColoursInOrder(rec, colours, paint, 1000.0 / settings.fps);
+}
+
 } // namespace
 } // namespace framora::test

@@ -14,6 +14,7 @@ to swaymsg; at the end of stdin everything is stopped and the folder removed.
   portal_session.py [--sway] [--cancel] [--scale N] [--source-args "ARGS"] COLOUR_SOURCE
 '''
 import argparse
+import ctypes
 import json
 import os
 import shlex
@@ -131,11 +132,23 @@ class Session:
             f.write('output HEADLESS-1 resolution 640x480 position 0 0 bg #000000 solid_color\n')
         self.env.update({'WLR_BACKENDS': 'headless', 'WLR_RENDERER': 'pixman', 'WLR_LIBINPUT_NO_DEVICES': '1',
                          'XDG_CURRENT_DESKTOP': 'sway', 'XDG_SESSION_TYPE': 'wayland'})
-        self.spawn(['sway', '-c', config])
-        run = self.env['XDG_RUNTIME_DIR']
+        # sway refuses to run as root: then it runs as nobody, with a runtime folder of its own
+        # (root's clients reach its sockets all the same).
+        run = os.path.join(self.root, 'sway-run')
+        os.makedirs(run, mode=0o700)
+        command = ['sway', '-c', config]
+        if os.getuid() == 0:
+            os.chown(run, 65534, 65534)
+            os.chmod(self.root, 0o755)
+            os.chmod(config, 0o644)
+            command = ['setpriv', '--reuid=65534', '--regid=65534', '--clear-groups'] + command
+        env = self.env
+        self.env = dict(env, XDG_RUNTIME_DIR=run, HOME=run)
+        self.spawn(command)
+        self.env = env
         self.wait_for('sway', lambda: any(n.startswith('wayland-') and not n.endswith('.lock') for n in os.listdir(run)))
-        self.env['WAYLAND_DISPLAY'] = next(n for n in os.listdir(run) if n.startswith('wayland-') and
-                                           not n.endswith('.lock'))
+        self.env['WAYLAND_DISPLAY'] = os.path.join(run, next(n for n in os.listdir(run) if n.startswith('wayland-') and
+                                                             not n.endswith('.lock')))
         self.wait_for('sway IPC', lambda: any(n.startswith('sway-ipc.') for n in os.listdir(run)))
         self.env['SWAYSOCK'] = os.path.join(run, next(n for n in os.listdir(run) if n.startswith('sway-ipc.')))
         wlr = os.path.join(self.root, 'wlr.conf')
@@ -149,6 +162,17 @@ class Session:
         self.spawn(['/usr/libexec/xdg-desktop-portal', '--verbose'])
         self.wait_for('xdg-desktop-portal', self.has_name('org.freedesktop.portal.Desktop'))
 
+    def orphans(self):
+        found = []
+        for entry in os.listdir('/proc'):
+            try:
+                with open('/proc/%s/stat' % entry) as f:
+                    if int(f.read().rsplit(')', 1)[1].split()[1]) == os.getpid():
+                        found.append(int(entry))
+            except (OSError, ValueError, IndexError):
+                pass
+        return found
+
     def stop(self):
         for p in reversed(self.children):
             if p.poll() is None:
@@ -161,6 +185,19 @@ class Session:
                 except subprocess.TimeoutExpired:
                     os.killpg(p.pid, signal.SIGKILL)
                     p.wait()
+        # What the children started (swaybg, the permission store) came to this process when
+        # they ended; it ends here too.
+        for _ in range(50):
+            left = [pid for pid in self.orphans() if pid not in (c.pid for c in self.children)]
+            if not left:
+                break
+            for pid in left:
+                try:
+                    os.kill(pid, signal.SIGTERM)
+                    os.waitpid(pid, os.WNOHANG)
+                except (ProcessLookupError, ChildProcessError):
+                    pass
+            time.sleep(0.1)
         if os.environ.get('FRAMORA_KEEP_PORTAL_LOGS'):
             print('logs kept in ' + self.root, file=sys.stderr)
         else:
@@ -176,6 +213,8 @@ def main():
     parser.add_argument('source', nargs='?')
     a = parser.parse_args()
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    # Orphans of the session's processes come here rather than to init (PR_SET_CHILD_SUBREAPER).
+    ctypes.CDLL(None, use_errno=True).prctl(36, 1, 0, 0, 0)
     s = Session()
     try:
         s.start_bus()
@@ -188,8 +227,7 @@ def main():
         for name in ('DBUS_SESSION_BUS_ADDRESS', 'XDG_RUNTIME_DIR', 'XDG_CONFIG_HOME', 'WAYLAND_DISPLAY'):
             if name in s.env:
                 print('%s=%s' % (name, s.env[name]))
-        if not a.sway:
-            print('BACKEND_LOG=' + s.mock_log)
+        print('BACKEND_LOG=' + (os.path.join(s.root, 'xdg-desktop-portal-wlr.log') if a.sway else s.mock_log))
         print('ready', flush=True)
         for line in sys.stdin:
             if a.sway:
