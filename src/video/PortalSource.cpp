@@ -1,7 +1,7 @@
 // A Wayland desktop through the ScreenCast portal: the portal hands out a PipeWire stream of a
-// monitor (or window); its frames, in shared memory, are cut to the area on PipeWire's thread
-// and the latest is held. A compositor sends a frame only when the picture changes, so the
-// grab thread takes the held frame at the chosen rate, as x11grab reads the screen.
+// monitor (or window) in shared memory, and the newest frame is held back from PipeWire. A
+// compositor sends a frame only when the picture changes, so the grab thread cuts the area out
+// of the held frame at the chosen rate, as x11grab reads the screen.
 #include "video/CaptureSource.h"
 #include "video/ScreenCastPortal.h"
 
@@ -20,7 +20,6 @@ extern "C" {
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <vector>
 
 #include <unistd.h>
 
@@ -63,7 +62,18 @@ private:
   static void onStateChanged(void* self, pw_stream_state, pw_stream_state state, const char* error);
   static void onParamChanged(void* self, std::uint32_t id, const spa_pod* param);
   static void onProcess(void* self);
-  void take(const spa_buffer* buffer);
+  // A frame held back from PipeWire, and where the area lies in it.
+  struct Held {
+    pw_buffer* buffer = nullptr;
+    const std::uint8_t* pixels = nullptr;
+    std::size_t stride = 0;
+    QRect area;
+    const Layout* layout = nullptr;
+  };
+  // Whether the buffer holds a picture of the area; where, in `frame`.
+  bool look(pw_buffer* buffer, Held& frame);
+  // The area of `frame` as B,G,R,x rows.
+  static void cut(const Held& frame, std::uint8_t* out);
   void failWith(const QString& error);
   QString beyond(const QSize& screen) const {
     return QStringLiteral("The area %1x%2+%3+%4 reaches beyond the screen (%5x%6).")
@@ -86,13 +96,11 @@ private:
 
   // PipeWire's thread only.
   spa_video_info_raw info_{};
-  std::vector<std::uint8_t> scratch_;
-  QSize taken_;  // the size of the frames cut so far
+  QSize taken_;  // the size of the frames so far
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<std::uint8_t> latest_;  // the area of the newest frame, B,G,R,x
-  bool have_ = false;
+  Held held_;  // the newest frame
   QString error_;
   std::int64_t due_ = 0;
 };
@@ -156,7 +164,7 @@ QString PortalSource::open(const RecordSettings& settings) {
 
   // The first frame tells the monitor's pixels, and so the frames' size.
   std::unique_lock lock(mutex_);
-  if (!changed_.wait_for(lock, kFirstFrameWait, [this] { return have_ || !error_.isEmpty(); }))
+  if (!changed_.wait_for(lock, kFirstFrameWait, [this] { return held_.buffer || !error_.isEmpty(); }))
     error_ = QStringLiteral("The screen cast sent no picture within %1 seconds.")
                  .arg(std::chrono::duration_cast<std::chrono::seconds>(kFirstFrameWait).count());
   if (!error_.isEmpty()) {
@@ -165,8 +173,8 @@ QString PortalSource::open(const RecordSettings& settings) {
     closeStream();
     return error;
   }
-  width_ = taken_.width();
-  height_ = taken_.height();
+  width_ = held_.area.width();
+  height_ = held_.area.height();
   format_ = AV_PIX_FMT_BGR0;
   return {};
 }
@@ -181,11 +189,11 @@ bool PortalSource::next(AVPacket* packet, QString& why) {
     why = error_;
     return false;
   }
-  if (av_new_packet(packet, int(latest_.size())) < 0) {
+  if (av_new_packet(packet, width_ * height_ * 4) < 0) {
     why = QStringLiteral("Out of memory; the recording stopped.");
     return false;
   }
-  std::memcpy(packet->data, latest_.data(), latest_.size());
+  cut(held_, packet->data);
   // The next tick; ticks already past are missed rather than taken in a burst.
   due_ += period;
   if (const std::int64_t now = av_gettime_relative(); due_ <= now) due_ += ((now - due_) / period + 1) * period;
@@ -238,18 +246,31 @@ void PortalSource::onProcess(void* self) {
     newest = b;
   }
   if (!newest) return;
-  s->take(newest->buffer);
-  pw_stream_queue_buffer(s->stream_, newest);
+  Held frame;
+  if (!s->look(newest, frame)) {
+    pw_stream_queue_buffer(s->stream_, newest);
+    return;
+  }
+  // It is kept, not copied, until a newer one comes: only the frames taken are copied.
+  pw_buffer* older = nullptr;
+  {
+    std::lock_guard lock(s->mutex_);
+    older = s->held_.buffer;
+    s->held_ = frame;
+    if (!older) s->changed_.notify_all();  // the first frame
+  }
+  if (older) pw_stream_queue_buffer(s->stream_, older);
 }
 
-void PortalSource::take(const spa_buffer* buffer) {
-  const spa_data& d = buffer->datas[0];
+bool PortalSource::look(pw_buffer* buffer, Held& frame) {
+  const spa_data& d = buffer->buffer->datas[0];
   const Layout* layout = layoutOf(info_.format);
-  if (!layout || !d.data || !d.chunk || d.chunk->size == 0 || (d.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED)) return;
+  if (!layout || !d.data || !d.chunk || d.chunk->size == 0 || (d.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED))
+    return false;
   const QRect whole(0, 0, int(info_.size.width), int(info_.size.height));
   QRect visible = whole;
   if (const auto* crop = static_cast<const spa_meta_region*>(
-          spa_buffer_find_meta_data(buffer, SPA_META_VideoCrop, sizeof(spa_meta_region)));
+          spa_buffer_find_meta_data(buffer->buffer, SPA_META_VideoCrop, sizeof(spa_meta_region)));
       crop && crop->region.size.width > 0 && crop->region.size.height > 0)
     visible = QRect(crop->region.position.x, crop->region.position.y, int(crop->region.size.width),
                     int(crop->region.size.height)) & whole;
@@ -260,38 +281,36 @@ void PortalSource::take(const spa_buffer* buffer) {
                        .translated(visible.topLeft());
   if (px.isEmpty() || !visible.contains(px)) {
     failWith(beyond(logical_.isEmpty() ? visible.size() : logical_));
-    return;
+    return false;
   }
   if (!taken_.isEmpty() && px.size() != taken_) {
     failWith(QStringLiteral("The screen's size changed; the recording stopped."));
-    return;
+    return false;
   }
   const std::size_t stride = d.chunk->stride > 0 ? std::size_t(d.chunk->stride) : std::size_t(whole.width()) * 4;
   const std::size_t offset = d.chunk->offset % std::max<std::uint32_t>(d.maxsize, 1);
-  if (offset + std::size_t(px.bottom()) * stride + std::size_t(px.right() + 1) * 4 > d.maxsize) return;
-  const auto* base = static_cast<const std::uint8_t*>(d.data) + offset;
-  const int w = px.width(), h = px.height();
-  scratch_.resize(std::size_t(w) * h * 4);
-  for (int y = 0; y < h; ++y) {
-    const std::uint8_t* in = base + std::size_t(px.y() + y) * stride + std::size_t(px.x()) * 4;
-    std::uint8_t* out = scratch_.data() + std::size_t(y) * w * 4;
-    if (layout->b == 0 && layout->g == 1 && layout->r == 2) {
-      std::memcpy(out, in, std::size_t(w) * 4);
+  if (offset + std::size_t(px.bottom()) * stride + std::size_t(px.right() + 1) * 4 > d.maxsize) return false;
+  taken_ = px.size();
+  frame = {buffer, static_cast<const std::uint8_t*>(d.data) + offset, stride, px, layout};
+  return true;
+}
+
+void PortalSource::cut(const Held& frame, std::uint8_t* out) {
+  const QRect& px = frame.area;
+  const Layout& l = *frame.layout;
+  for (int y = 0; y < px.height(); ++y) {
+    const std::uint8_t* in = frame.pixels + std::size_t(px.y() + y) * frame.stride + std::size_t(px.x()) * 4;
+    if (l.b == 0 && l.g == 1 && l.r == 2) {
+      std::memcpy(out, in, std::size_t(px.width()) * 4);
+      out += std::size_t(px.width()) * 4;
       continue;
     }
-    for (int x = 0; x < w; ++x, in += 4, out += 4) {
-      out[0] = in[layout->b];
-      out[1] = in[layout->g];
-      out[2] = in[layout->r];
+    for (int x = 0; x < px.width(); ++x, in += 4, out += 4) {
+      out[0] = in[l.b];
+      out[1] = in[l.g];
+      out[2] = in[l.r];
       out[3] = 0xff;
     }
-  }
-  taken_ = px.size();
-  std::lock_guard lock(mutex_);
-  latest_.swap(scratch_);
-  if (!have_) {
-    have_ = true;
-    changed_.notify_all();
   }
 }
 

@@ -7,7 +7,8 @@
 //
 //   colour_source [--size WxH] [--rate N] [--format BGRx|RGBx|BGRA|RGBA|xRGB|xBGR]
 //                 [--margin N] [PICTURE.bgra ...]
-// A picture file holds WxH pixels of 4 bytes B,G,R,A each (ImageMagick: BGRA:file).
+// A picture file holds WxH pixels of 4 bytes B,G,R,A each (ImageMagick: BGRA:file); the border
+// covers its edge.
 #include <pipewire/pipewire.h>
 #include <spa/buffer/meta.h>
 #include <spa/param/video/format-utils.h>
@@ -26,7 +27,9 @@ struct source {
   int width, height, rate, margin, stride;
   uint32_t format;
   uint32_t colour;  // 0xRRGGBB
-  uint8_t** pictures;
+  uint32_t drawn;   // the colour in `plain`
+  uint8_t* plain;   // a frame of the colour
+  uint8_t** pictures;  // frames of the pictures
   int picture_count;
   uint64_t frames;
   int announced;
@@ -55,19 +58,17 @@ static void put_pixel(uint8_t* p, int f, uint8_t r, uint8_t g, uint8_t b) {
   p[formats[f].x] = 0xff;
 }
 
-static void fill(struct source* s, uint8_t* data, int crop) {
-  const int f = format_index(s->format);
-  const int m = crop ? s->margin : 0;
-  const uint8_t* picture = s->picture_count ? s->pictures[(s->frames * 5 / s->rate) % s->picture_count] : NULL;
+// A whole frame (width x height, tightly packed) in the stream's format: the border grey, the
+// inside the colour or the picture.
+static void draw(const struct source* s, uint8_t* frame, const uint8_t* picture) {
+  const int f = format_index(s->format), m = s->margin;
   for (int y = 0; y < s->height; ++y) {
-    uint8_t* row = data + (size_t)y * s->stride;
     for (int x = 0; x < s->width; ++x) {
-      uint8_t* p = row + 4 * x;
-      const int inside = x >= m && y >= m && x < s->width - m && y < s->height - m;
-      if (!inside) {
+      uint8_t* p = frame + 4 * ((size_t)y * s->width + x);
+      if (x < m || y < m || x >= s->width - m || y >= s->height - m) {
         put_pixel(p, f, 0x80, 0x80, 0x80);
       } else if (picture) {
-        const uint8_t* q = picture + 4 * ((size_t)(y - m) * s->width + (x - m));
+        const uint8_t* q = picture + 4 * ((size_t)y * s->width + x);
         put_pixel(p, f, q[2], q[1], q[0]);
       } else {
         put_pixel(p, f, s->colour >> 16, (s->colour >> 8) & 0xff, s->colour & 0xff);
@@ -84,7 +85,13 @@ static void on_process(void* data) {
   struct spa_data* d = &buf->datas[0];
   if (d->data && d->maxsize >= (uint32_t)s->stride * s->height) {
     struct spa_meta_region* crop = spa_buffer_find_meta_data(buf, SPA_META_VideoCrop, sizeof *crop);
-    fill(s, d->data, crop != NULL);
+    if (!s->picture_count && s->drawn != s->colour) {
+      draw(s, s->plain, NULL);
+      s->drawn = s->colour;
+    }
+    const uint8_t* frame = s->picture_count ? s->pictures[(s->frames * 5 / s->rate) % s->picture_count] : s->plain;
+    for (int y = 0; y < s->height; ++y)
+      memcpy((uint8_t*)d->data + (size_t)y * s->stride, frame + (size_t)y * s->width * 4, (size_t)s->width * 4);
     if (crop) {
       crop->region.position.x = s->margin;
       crop->region.position.y = s->margin;
@@ -182,15 +189,14 @@ int main(int argc, char* argv[]) {
     fprintf(stderr, "usage: colour_source [--size WxH] [--rate N] [--format F] [--margin N] [PICTURE ...]\n");
     return 64;
   }
-  // The pictures fill the inside of the border.
-  const int inner_w = s.width - 2 * s.margin, inner_h = s.height - 2 * s.margin;
   for (int i = 0; i < s.picture_count; ++i) {
-    uint8_t* whole = read_picture(paths[i], (size_t)s.width * s.height * 4);
-    uint8_t* p = malloc((size_t)s.width * s.height * 4);
-    for (int y = 0; y < inner_h; ++y) memcpy(p + (size_t)y * s.width * 4, whole + (size_t)y * s.width * 4, (size_t)inner_w * 4);
-    free(whole);
-    s.pictures[i] = p;
+    uint8_t* picture = read_picture(paths[i], (size_t)s.width * s.height * 4);
+    s.pictures[i] = malloc((size_t)s.width * s.height * 4);
+    draw(&s, s.pictures[i], picture);
+    free(picture);
   }
+  s.plain = malloc((size_t)s.width * s.height * 4);
+  s.drawn = ~0u;
   s.stride = s.width * 4 + 64;  // padded rows
 
   pw_init(&argc, &argv);
