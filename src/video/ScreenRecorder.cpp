@@ -198,7 +198,8 @@ ScreenRecorder::~ScreenRecorder() {
 std::int64_t ScreenRecorder::nowUs() const { return av_gettime_relative(); }
 
 QString ScreenRecorder::start(const RecordSettings& settings) {
-  if (running()) return QStringLiteral("A recording is already running.");
+  // The portal's dialog runs an event loop inside open(), in which Record may be pressed again.
+  if (running() || opening_) return QStringLiteral("A recording is already running.");
   settings_ = settings;
   const QRect r = settings_.region;
   if (r.width() < 1 || r.height() < 1 || r.x() < 0 || r.y() < 0)
@@ -212,7 +213,10 @@ QString ScreenRecorder::start(const RecordSettings& settings) {
   const CaptureBackend backend =
       settings_.backend == CaptureBackend::Automatic ? ChooseCaptureBackend() : settings_.backend;
   auto source = backend == CaptureBackend::Portal ? MakePortalSource() : MakeX11Source();
-  if (const QString why = source->open(settings_); !why.isEmpty()) return why;
+  opening_ = true;
+  const QString why = source->open(settings_);
+  opening_ = false;
+  if (!why.isEmpty()) return why;
   source_ = std::move(source);
   restoreToken_ = source_->restoreToken();
 
@@ -308,20 +312,19 @@ void ScreenRecorder::writeLoop() {
     {
       std::uint8_t* planes[4] = {};
       int lines[4] = {};
-      const int width = source_->width(), height = source_->height();
       const AVPixelFormat format = source_->format();
-      av_image_fill_arrays(planes, lines, job->packet->data, format, width, height, 1);
+      av_image_fill_arrays(planes, lines, job->packet->data, format, w, h, 1);
       stride = lines[0];
       if (format != AV_PIX_FMT_BGR0 && format != AV_PIX_FMT_BGRA) {
         // Screens of other depths: converted to the 4-byte layout the writers take.
-        sws.reset(sws_getCachedContext(sws.release(), width, height, format, width, height, AV_PIX_FMT_BGR0,
-                                       SWS_POINT, nullptr, nullptr, nullptr));
-        converted.resize(std::size_t(width) * height * 4);
+        sws.reset(sws_getCachedContext(sws.release(), w, h, format, w, h, AV_PIX_FMT_BGR0, SWS_POINT, nullptr,
+                                       nullptr, nullptr));
+        converted.resize(std::size_t(w) * h * 4);
         std::uint8_t* dst[4] = {converted.data()};
-        const int dstLines[4] = {width * 4};
-        if (sws) sws_scale(sws.get(), planes, lines, 0, height, dst, dstLines);
+        const int dstLines[4] = {w * 4};
+        if (sws) sws_scale(sws.get(), planes, lines, 0, h, dst, dstLines);
         pixels = converted.data();
-        stride = width * 4;
+        stride = w * 4;
       }
     }
     const QString name = RecordedFrameFileName(job->number, settings_.format);

@@ -138,6 +138,7 @@ private:
 
   RecordSettings settings_;
   std::unique_ptr<CaptureSource> source_;
+  bool opening_ = false;
   QString restoreToken_;
   std::thread thread_;
   std::vector<std::thread> writers_;

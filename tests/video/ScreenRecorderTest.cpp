@@ -53,18 +53,22 @@ TEST(RecordArguments, RegionsAndEnvironments) {
   struct Env {
     const char *display, *wayland, *session;
     bool available;
+    CaptureBackend chosen;
   };
   const Env envs[] = {
-      {":0", "", "x11", true},
-      {":0", "wayland-0", "wayland", true},  // XWayland
-      {"", "wayland-0", "wayland", false},
-      {"", "", "tty", false},
+      {":0", "", "x11", true, CaptureBackend::X11},
+      {":0", "wayland-0", "wayland", true, CaptureBackend::Portal},  // XWayland
+      {"", "wayland-0", "wayland", false, CaptureBackend::Portal},
+      {":0", "", "wayland", true, CaptureBackend::Portal},
+      {"", "", "tty", false, CaptureBackend::X11},
   };
   for (const Env& e : envs) {
-    const QString why = X11Unavailable([&](const char* name) {
+    const auto env = [&](const char* name) {
       const QByteArray n(name);
       return QString::fromLatin1(n == "DISPLAY" ? e.display : n == "WAYLAND_DISPLAY" ? e.wayland : e.session);
-    });
+    };
+    const QString why = X11Unavailable(env);
+    EXPECT_EQ(ChooseCaptureBackend(env), e.chosen) << e.display << e.wayland << e.session;
     EXPECT_EQ(why.isEmpty(), e.available) << e.display << e.wayland;
     if (QByteArray(e.wayland).size() && !e.available) EXPECT_TRUE(why.contains(QStringLiteral("XWayland"))) << why.toStdString();
   }
@@ -124,6 +128,36 @@ void expectRateAndTimes(const Recording& rec, int fps, double wallMs) {
   EXPECT_GE(totalMs(rec), wallMs - 2 * period - 50);
 }
 
+struct RateCase {
+  int fps;
+  FrameFileFormat format;
+};
+constexpr RateCase kRateCases[] = {{15, FrameFileFormat::Png}, {30, FrameFileFormat::Bmp}};
+
+// Records into `folder` while `paint` shows black, then kColours for 100 ms each, and checks what
+// every source promises: the files listed, the rate, the delays, the colours in order.
+Recording recordColours(RecordSettings settings, const QString& folder, RateCase c,
+                        const std::function<void(const QString&)>& paint) {
+  SCOPED_TRACE(c.fps);
+  settings.folder = folder;
+  settings.fps = c.fps;
+  settings.format = c.format;
+  paint(QStringLiteral("#000000"));
+  ScreenRecorder recorder;
+  EXPECT_EQ(recorder.start(settings).toStdString(), "");
+  const auto began = Clock::now();
+  ColourSequence colours(paint, kColours, 100ms);
+  colours.wait();
+  std::this_thread::sleep_for(100ms);
+  const Recording rec = recorder.stop();
+  const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+  EXPECT_EQ(rec.error, QString());
+  EXPECT_EQ(QDir(settings.folder).entryList(QDir::Files).size(), rec.frames.size());
+  expectRateAndTimes(rec, c.fps, wallMs);
+  expectColoursInOrder(rec, kColours, colours, 1000.0 / c.fps);
+  return rec;
+}
+
 class ScreenRecorderTest : public ::testing::Test {
 protected:
   Xvfb x;
@@ -141,33 +175,9 @@ protected:
 };
 
 TEST_F(ScreenRecorderTest, FramesFollowThePictureAndTheDelaysItsTimes) {
-  const QStringList& colours = kColours;
-  struct Case {
-    int fps;
-    FrameFileFormat format;
-  };
-  for (const Case c : {Case{15, FrameFileFormat::Png}, Case{30, FrameFileFormat::Bmp}}) {
-    SCOPED_TRACE(c.fps);
+  for (const RateCase c : kRateCases) {
     QTemporaryDir out;
-    settings.folder = out.path();
-    settings.fps = c.fps;
-    settings.format = c.format;
-    ASSERT_TRUE(x.paint(QStringLiteral("#000000")));
-    ScreenRecorder recorder;
-    ASSERT_EQ(recorder.start(settings).toStdString(), "");
-    const auto began = Clock::now();
-    ColourSequence paint(x, colours, 100ms);
-    paint.wait();
-    std::this_thread::sleep_for(100ms);
-    const Recording rec = recorder.stop();
-    const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
-    const double period = 1000.0 / c.fps;
-
-    EXPECT_EQ(rec.error, QString());
-    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), rec.frames.size());
-    expectRateAndTimes(rec, c.fps, wallMs);
-
-    expectColoursInOrder(rec, colours, paint, period);
+    recordColours(settings, out.path(), c, [this](const QString& colour) { x.paint(colour); });
   }
 }
 
@@ -274,36 +284,17 @@ protected:
 };
 
 TEST_F(PortalRecorderTest, FramesFollowThePictureAndTheDelaysItsTimes) {
-  struct Case {
-    int fps;
-    FrameFileFormat format;
-  };
-  for (const Case c : {Case{15, FrameFileFormat::Png}, Case{30, FrameFileFormat::Bmp}}) {
-    SCOPED_TRACE(c.fps);
+  for (const RateCase c : kRateCases) {
     QTemporaryDir out;
-    settings.folder = out.path();
-    settings.fps = c.fps;
-    settings.format = c.format;
-    paint(QStringLiteral("#000000"));
-    ScreenRecorder recorder;
-    ASSERT_EQ(recorder.start(settings).toStdString(), "");
-    const auto began = Clock::now();
-    ColourSequence colours([this](const QString& c) { portal.send(c.mid(1)); }, kColours, 100ms);
-    colours.wait();
-    std::this_thread::sleep_for(100ms);
-    const Recording rec = recorder.stop();
-    const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
-
-    EXPECT_EQ(rec.error, QString());
-    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), rec.frames.size());
+    const Recording rec =
+        recordColours(settings, out.path(), c, [this](const QString& colour) { paint(colour); });
+    // Crop and stride: the area's corners show the last colour, not the grey border.
     EXPECT_EQ(QSize(rec.width, rec.height), QSize(160, 120));
-    expectRateAndTimes(rec, c.fps, wallMs);
-    expectColoursInOrder(rec, kColours, colours, 1000.0 / c.fps);
-    // Crop and stride: the area's corners show the colour, not the grey border.
+    ASSERT_FALSE(rec.frames.isEmpty());
     const QImage last(rec.folder + rec.frames.last().file);
     ASSERT_EQ(last.size(), QSize(160, 120));
     for (const QPoint p : {QPoint(0, 0), QPoint(159, 0), QPoint(0, 119), QPoint(159, 119)})
-      EXPECT_EQ(last.pixel(p) & 0xffffff, 0x808080u) << p.x() << "," << p.y();  // the last colour
+      EXPECT_EQ(last.pixel(p) & 0xffffff, 0x808080u) << p.x() << "," << p.y();
   }
 }
 
