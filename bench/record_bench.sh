@@ -2,8 +2,8 @@
 # Screen recording under Xvfb: framora-cli record of a region whose picture changes every
 # 200 ms (screenshots of the program and a noise picture, put on the root window in turn).
 # Then the same through the desktop portal: the tests' private portal session
-# (tests/support/portal/portal_session.py) whose PipeWire source shows the same pictures in
-# turn, 1920x1080 at 60 frames a second.
+# (tests/support/portal/portal_session.py) whose PipeWire source sends 1920x1080 at 60 frames a
+# second of the same pictures in turn, and of the first picture alone ("still").
 # Usage: bench/record_bench.sh [SECONDS]        (default 10)
 # Env: BUILD (default build) holds src/cli/framora-cli and tests/colour_source; FORMATS
 # (default "png bmp"); PORTAL=0 leaves out the portal rows, X11=0 the others.
@@ -73,11 +73,11 @@ measure() {
     bytes=$(du -sb "$out" | cut -f1)
     awk -v c="$name" -v f="$format" -v n="$frames" -v m="$missed" -v u="$user" -v s="$sys" \
         -v w="$wall" -v d="$duration" -v b="$bytes" 'BEGIN {
-      printf "%-22s %-4s %8d %8d %7.2f%% %9.2f %10.1f\n", c, f, n, m, 100 * m / (n + m), (u + s) / w, b / d / 1e6 }'
+      printf "%-26s %-4s %8d %8d %7.2f%% %9.2f %10.1f\n", c, f, n, m, 100 * m / (n + m), (u + s) / w, b / d / 1e6 }'
   done
 }
 
-printf '%-22s %-4s %8s %8s %8s %9s %10s\n' case format frames missed missed% cpu_cores MB_per_s
+printf '%-26s %-4s %8s %8s %8s %9s %10s\n' case format frames missed missed% cpu_cores MB_per_s
 for spec in "1280x720+0+0 30" "640x480+100+100 60"; do
   [ "$X11" = 1 ] || break
   set -- $spec
@@ -89,13 +89,25 @@ kill "$PAINTER" "$XPID" 2>/dev/null || true
 PAINTER= XPID=
 for p in a b c; do convert "$WORK/$p.png" -depth 8 "BGRA:$WORK/$p.bgra"; done
 mkfifo "$WORK/portal-in"
-/usr/bin/python3 "$ROOT/tests/support/portal/portal_session.py" \
-  --source-args "--size 1920x1080 --margin 0 --rate 60 $WORK/a.bgra $WORK/b.bgra $WORK/c.bgra" "$SOURCE" \
-  <"$WORK/portal-in" >"$WORK/portal-out" &
-PORTAL_PID=$!
-exec 8>"$WORK/portal-in"
-for _ in $(seq 300); do grep -qE '^(ready|error)' "$WORK/portal-out" 2>/dev/null && break; sleep 0.1; done
-grep -q '^ready' "$WORK/portal-out" || { cat "$WORK/portal-out" >&2; exit 1; }
-portal_env() { grep -E "^$1=" "$WORK/portal-out" | cut -d= -f2-; }
-measure "portal 1280x720@30" 1280x720+0+0 30 DISPLAY= WAYLAND_DISPLAY=bench \
-  DBUS_SESSION_BUS_ADDRESS="$(portal_env DBUS_SESSION_BUS_ADDRESS)" XDG_CONFIG_HOME="$(portal_env XDG_CONFIG_HOME)"
+# Rows through a portal session whose source shows the pictures given, in turn.
+portal_rows() {
+  local name=$1 pictures=()
+  shift
+  for p in "$@"; do pictures+=("$WORK/$p.bgra"); done
+  /usr/bin/python3 "$ROOT/tests/support/portal/portal_session.py" \
+    --source-args "--size 1920x1080 --margin 0 --rate 60 ${pictures[*]}" "$SOURCE" \
+    <"$WORK/portal-in" >"$WORK/portal-out" &
+  PORTAL_PID=$!
+  exec 8>"$WORK/portal-in"
+  for _ in $(seq 300); do grep -qE '^(ready|error)' "$WORK/portal-out" 2>/dev/null && break; sleep 0.1; done
+  grep -q '^ready' "$WORK/portal-out" || { cat "$WORK/portal-out" >&2; exit 1; }
+  measure "$name" 1280x720+0+0 30 DISPLAY= WAYLAND_DISPLAY=bench \
+    DBUS_SESSION_BUS_ADDRESS="$(grep -E '^DBUS_SESSION_BUS_ADDRESS=' "$WORK/portal-out" | cut -d= -f2-)" \
+    XDG_CONFIG_HOME="$(grep -E '^XDG_CONFIG_HOME=' "$WORK/portal-out" | cut -d= -f2-)"
+  exec 8>&-
+  wait "$PORTAL_PID" || true
+  PORTAL_PID=
+}
+# The three pictures in turn, and the first one still.
+portal_rows "portal 1280x720@30" a b c
+portal_rows "portal 1280x720@30 still" a
