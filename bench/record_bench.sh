@@ -50,7 +50,8 @@ export DISPLAY=:$(head -1 "$WORK/display")
 convert "$ROOT/docs/main-window-en.png" -resize 1920x1080! "$WORK/a.png"
 convert "$ROOT/docs/main-window-de.png" -resize 1920x1080! "$WORK/b.png"
 convert -size 1920x1080 xc: +noise Random -blur 0x2 "$WORK/c.png"
-( while :; do for p in a b c; do display -window root "$WORK/$p.png"; sleep 0.2; done; done ) &
+# display exits 1 after painting the root window; the loop goes on all the same.
+( while :; do for p in a b c; do display -window root "$WORK/$p.png" 2>/dev/null || true; sleep 0.2; done; done ) &
 PAINTER=$!
 sleep 1
 

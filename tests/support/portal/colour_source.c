@@ -89,9 +89,16 @@ static void on_process(void* data) {
       draw(s, s->plain, NULL);
       s->drawn = s->colour;
     }
-    const uint8_t* frame = s->picture_count ? s->pictures[(s->frames * 5 / s->rate) % s->picture_count] : s->plain;
-    for (int y = 0; y < s->height; ++y)
-      memcpy((uint8_t*)d->data + (size_t)y * s->stride, frame + (size_t)y * s->width * 4, (size_t)s->width * 4);
+    const uint64_t picture = s->picture_count ? s->frames * 5 / s->rate % s->picture_count : 0;
+    const uint8_t* frame = s->picture_count ? s->pictures[picture] : s->plain;
+    // A buffer comes back as it was sent: it is drawn again only when the picture changed, as a
+    // compositor redraws only what changed.
+    const uintptr_t shows = 1 + (s->picture_count ? picture : (uintptr_t)s->colour << 8);
+    if ((uintptr_t)b->user_data != shows) {
+      for (int y = 0; y < s->height; ++y)
+        memcpy((uint8_t*)d->data + (size_t)y * s->stride, frame + (size_t)y * s->width * 4, (size_t)s->width * 4);
+      b->user_data = (void*)shows;
+    }
     if (crop) {
       crop->region.position.x = s->margin;
       crop->region.position.y = s->margin;
