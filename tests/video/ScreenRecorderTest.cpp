@@ -327,21 +327,29 @@ TEST_F(PortalRecorderTest, PauseLeavesNoGapAndCancelNoFile) {
   EXPECT_EQ(QDir(other.path()).entryList(QDir::Files), QStringList());
 }
 
-TEST_F(PortalRecorderTest, TheRestoreTokenIsHandedOnSoTheDesktopNeedNotAskAgain) {
+TEST_F(PortalRecorderTest, TheChoicesReachTheDesktopAndTheRestoreTokenIsHandedOn) {
   ScreenRecorder recorder;
   ASSERT_EQ(recorder.start(settings).toStdString(), "");
   const QString first = recorder.restoreToken();
   recorder.cancel();
   EXPECT_FALSE(first.isEmpty());
-  EXPECT_FALSE(selectSourcesCalls().value(0).contains("restore_data")) << selectSourcesCalls().value(0).toStdString();
 
   settings.restoreToken = first;
+  settings.cursor = true;
   ASSERT_EQ(recorder.start(settings).toStdString(), "");
   recorder.cancel();
-  // The portal found the token and gave the backend what it stored with it.
-  ASSERT_EQ(selectSourcesCalls().size(), 2);
-  EXPECT_TRUE(selectSourcesCalls()[1].contains("monitor-0")) << selectSourcesCalls()[1].toStdString();
   EXPECT_FALSE(recorder.restoreToken().isEmpty());
+
+  // Monitors and windows, the cursor hidden and then embedded, kept until revoked; the second
+  // time the portal found the token and gave the backend what it stored with it.
+  const QStringList calls = selectSourcesCalls();
+  ASSERT_EQ(calls.size(), 2);
+  for (const char* part : {"\"types\": 3", "\"multiple\": False", "\"persist_mode\": 2"})
+    EXPECT_TRUE(calls[0].contains(part) && calls[1].contains(part)) << part;
+  EXPECT_TRUE(calls[0].contains("\"cursor_mode\": 1")) << calls[0].toStdString();
+  EXPECT_TRUE(calls[1].contains("\"cursor_mode\": 2")) << calls[1].toStdString();
+  EXPECT_FALSE(calls[0].contains("restore_data")) << calls[0].toStdString();
+  EXPECT_TRUE(calls[1].contains("monitor-0")) << calls[1].toStdString();
 }
 
 TEST_F(PortalRecorderTest, WhatCannotBeRecordedIsSaid) {
