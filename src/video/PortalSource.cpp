@@ -38,6 +38,7 @@ constexpr Layout kLayouts[] = {
     {SPA_VIDEO_FORMAT_xBGR, 1, 2, 3}, {SPA_VIDEO_FORMAT_ABGR, 1, 2, 3},
 };
 constexpr auto kFirstFrameWait = std::chrono::seconds(10);
+constexpr quint32 kWindowSource = 2;
 
 const Layout* layoutOf(std::uint32_t format) {
   for (const Layout& l : kLayouts)
@@ -86,6 +87,7 @@ private:
   int fps_ = 1;
   QRect region_;   // the area as asked for
   QRect area_;     // the area in the stream's logical pixels
+  bool wholeWindow_ = false;
   QSize logical_;  // the stream's logical size; empty when the portal gave none
   pw_thread_loop* loop_ = nullptr;
   pw_context* context_ = nullptr;
@@ -109,11 +111,13 @@ QString PortalSource::open(const RecordSettings& settings) {
   fps_ = settings.fps;
   if (QString why = portal_.start(settings.cursor, settings.restoreToken); !why.isEmpty()) return why;
   const ScreenCastPortal::Stream stream = portal_.stream();
-  // A monitor's area is in desktop coordinates; a window's from the window's corner.
+  // The area is cut out of a monitor, in desktop coordinates; a window chosen in the dialog is
+  // recorded whole.
   region_ = settings.region;
-  area_ = region_.translated(stream.sourceType == 1 ? -stream.position : QPoint());
+  wholeWindow_ = stream.sourceType == kWindowSource;
+  area_ = region_.translated(-stream.position);
   logical_ = stream.size;
-  if (!logical_.isEmpty() && !QRect(QPoint(), logical_).contains(area_)) return beyond(logical_);
+  if (!wholeWindow_ && !logical_.isEmpty() && !QRect(QPoint(), logical_).contains(area_)) return beyond(logical_);
 
   QString why;
   const int fd = portal_.openPipeWireRemote(why);
@@ -276,15 +280,17 @@ bool PortalSource::look(pw_buffer* buffer, Held& frame) {
                     int(crop->region.size.height)) & whole;
   // The monitor's own pixels per logical pixel (2 on a screen scaled to 200 %).
   const double scale = logical_.isEmpty() ? 1.0 : double(visible.width()) / logical_.width();
-  const QRect px = QRect(int(std::lround(area_.x() * scale)), int(std::lround(area_.y() * scale)),
-                         int(std::lround(area_.width() * scale)), int(std::lround(area_.height() * scale)))
-                       .translated(visible.topLeft());
-  if (px.isEmpty() || !visible.contains(px)) {
-    failWith(beyond(logical_.isEmpty() ? visible.size() : logical_));
+  const QRect px =
+      wholeWindow_ ? QRect(visible.topLeft(), taken_.isEmpty() ? visible.size() : taken_)
+                   : QRect(int(std::lround(area_.x() * scale)), int(std::lround(area_.y() * scale)),
+                           int(std::lround(area_.width() * scale)), int(std::lround(area_.height() * scale)))
+                         .translated(visible.topLeft());
+  if (!taken_.isEmpty() && (px.size() != taken_ || !visible.contains(px))) {
+    failWith(QStringLiteral("The recorded screen or window changed its size; the recording stopped."));
     return false;
   }
-  if (!taken_.isEmpty() && px.size() != taken_) {
-    failWith(QStringLiteral("The screen's size changed; the recording stopped."));
+  if (px.isEmpty() || !visible.contains(px)) {
+    failWith(beyond(logical_.isEmpty() ? visible.size() : logical_));
     return false;
   }
   const std::size_t stride = d.chunk->stride > 0 ? std::size_t(d.chunk->stride) : std::size_t(whole.width()) * 4;

@@ -168,9 +168,9 @@ QString ScreenCastPortal::start(bool cursor, const QString& restoreToken) {
       arg.endStructure();
       const auto [x, y] = intPair(props.value(QStringLiteral("position")));
       const auto [w, h] = intPair(props.value(QStringLiteral("size")));
-      stream_.position = QPoint(x, y);
-      stream_.size = QSize(w, h);
       stream_.sourceType = props.value(QStringLiteral("source_type"), uint(Monitor)).toUInt();
+      if (stream_.sourceType == Monitor) stream_.position = QPoint(x, y);
+      stream_.size = QSize(w, h);
     }
   }
   if (stream_.node == 0) return QStringLiteral("The desktop started the screen cast without a picture to record.");

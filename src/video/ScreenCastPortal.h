@@ -20,7 +20,7 @@ class ScreenCastPortal : public QObject {
 public:
   struct Stream {
     quint32 node = 0;       // the PipeWire node to connect to
-    QPoint position;        // the monitor's place in the desktop's logical pixels (when given)
+    QPoint position;        // a monitor's place in the desktop's logical pixels (when given)
     QSize size;             // its logical size; empty when not given
     quint32 sourceType = 0; // 1 monitor, 2 window, 4 virtual
   };

@@ -24,6 +24,7 @@ public:
     bool sway = false;
     bool cancel = false;      // the backend answers SelectSources as cancelled
     int scale = 1;            // the monitor's pixels per logical pixel
+    bool window = false;      // the stream is of a window
     QString sourceArgs = {};  // colour_source's options
   };
 
@@ -41,6 +42,7 @@ public:
     std::vector<std::string> args = {"/usr/bin/python3", FRAMORA_SOURCE_DIR "/tests/support/portal/portal_session.py"};
     if (o.sway) args.push_back("--sway");
     if (o.cancel) args.push_back("--cancel");
+    if (o.window) args.push_back("--window");
     args.push_back("--scale=" + std::to_string(o.scale));
     args.push_back("--source-args=" + o.sourceArgs.toStdString());
     args.push_back(FRAMORA_COLOUR_SOURCE);

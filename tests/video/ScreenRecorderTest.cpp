@@ -369,21 +369,35 @@ TEST_F(PortalRecorderTest, WhatCannotBeRecordedIsSaid) {
   EXPECT_EQ(files(), QStringList());
 }
 
-TEST_F(PortalRecorderTest, AScaledMonitorGivesFramesInItsOwnPixels) {
-  PortalSession scaled;
-  up(scaled, {.scale = 2});  // 304x224 pixels, 152x112 logical
-  if (IsSkipped() || HasFatalFailure()) return;
-  settings.region = QRect(50, 30, 80, 60);
-  ASSERT_TRUE(scaled.send(QStringLiteral("336699")));
-  ScreenRecorder recorder;
-  ASSERT_EQ(recorder.start(settings).toStdString(), "");
-  std::this_thread::sleep_for(300ms);
-  const Recording rec = recorder.stop();
-  EXPECT_EQ(QSize(rec.width, rec.height), QSize(160, 120));
-  ASSERT_FALSE(rec.frames.isEmpty());
-  const QImage frame(rec.folder + rec.frames.last().file);
-  EXPECT_EQ(frame.size(), QSize(160, 120));
-  EXPECT_EQ(frame.pixel(159, 119) & 0xffffff, 0x336699u);
+TEST_F(PortalRecorderTest, AScaledMonitorGivesFramesInItsOwnPixelsAWindowIsRecordedWhole) {
+  struct Case {
+    const char* what;
+    PortalSession::Options options;
+    QRect region;
+    QSize frames;
+  };
+  const Case cases[] = {
+      {"monitor at 200 %: 304x224 pixels, 152x112 logical", {.scale = 2}, QRect(50, 30, 80, 60), QSize(160, 120)},
+      {"a window of 304x224", {.window = true}, QRect(0, 0, 16, 16), QSize(304, 224)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PortalSession other;
+    up(other, c.options);
+    if (IsSkipped() || HasFatalFailure()) return;
+    settings.region = c.region;
+    ASSERT_TRUE(other.send(QStringLiteral("336699")));
+    ScreenRecorder recorder;
+    ASSERT_EQ(recorder.start(settings).toStdString(), "");
+    std::this_thread::sleep_for(300ms);
+    const Recording rec = recorder.stop();
+    EXPECT_EQ(QSize(rec.width, rec.height), c.frames);
+    ASSERT_FALSE(rec.frames.isEmpty());
+    const QImage frame(rec.folder + rec.frames.last().file);
+    EXPECT_EQ(frame.size(), c.frames);
+    for (const QPoint p : {QPoint(0, 0), QPoint(c.frames.width() - 1, c.frames.height() - 1)})
+      EXPECT_EQ(frame.pixel(p) & 0xffffff, 0x336699u);
+  }
 }
 
 // End to end: a headless sway (pixman) and xdg-desktop-portal-wlr without a chooser, recording

@@ -11,7 +11,7 @@ then xdg-desktop-portal itself. Prints the environment a client needs, one VAR=v
 then "ready". Lines read from stdin then go to the colour source ("RRGGBB") or, in sway mode,
 to swaymsg; at the end of stdin everything is stopped and the folder removed.
 
-  portal_session.py [--sway] [--cancel] [--scale N] [--source-args "ARGS"] COLOUR_SOURCE
+  portal_session.py [--sway] [--cancel] [--scale N] [--window] [--source-args "ARGS"] COLOUR_SOURCE
 '''
 import argparse
 import ctypes
@@ -101,7 +101,7 @@ class Session:
         self.wait_for('PipeWire socket', lambda: os.path.exists(socket))
         self.spawn(['wireplumber'])
 
-    def start_mock(self, source, source_args, cancel, scale):
+    def start_mock(self, source, source_args, cancel, scale, window):
         self.source = self.spawn([source] + shlex.split(source_args), stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         line = self.source.stdout.readline().decode().split()
         if len(line) != 2 or line[0] != 'node':
@@ -115,7 +115,8 @@ class Session:
         # The monitor is what lies inside the source's crop rectangle, its logical size that
         # divided by the scale factor.
         parameters = {'node': int(line[1]), 'width': (width - 2 * margin) // scale,
-                      'height': (height - 2 * margin) // scale, 'cancel': cancel}
+                      'height': (height - 2 * margin) // scale, 'cancel': cancel,
+                      'source_type': 2 if window else 1}
         self.mock_log = os.path.join(self.root, 'backend.log')
         self.spawn(['/usr/bin/python3', '-m', 'dbusmock', '--session', '-t', os.path.join(HERE, 'screencast_backend.py'),
                     '-l', self.mock_log, '-p', json.dumps(parameters)])
@@ -209,6 +210,7 @@ def main():
     parser.add_argument('--sway', action='store_true')
     parser.add_argument('--cancel', action='store_true')
     parser.add_argument('--scale', type=int, default=1)
+    parser.add_argument('--window', action='store_true')
     parser.add_argument('--source-args', default='')
     parser.add_argument('source', nargs='?')
     a = parser.parse_args()
@@ -222,7 +224,7 @@ def main():
         if a.sway:
             s.start_sway()
         else:
-            s.start_mock(a.source, a.source_args, a.cancel, a.scale)
+            s.start_mock(a.source, a.source_args, a.cancel, a.scale, a.window)
         s.start_portal()
         for name in ('DBUS_SESSION_BUS_ADDRESS', 'XDG_RUNTIME_DIR', 'XDG_CONFIG_HOME', 'WAYLAND_DISPLAY'):
             if name in s.env:

@@ -3,7 +3,8 @@
 Stands in for a desktop's xdg-desktop-portal backend: it answers the real xdg-desktop-portal's
 calls at once, as if the user had allowed the first monitor, and hands out one PipeWire node.
 Parameters (JSON): node (the stream's node id), width, height (the monitor's logical size),
-x, y (its position), source_types, cursor_modes, cancel (answer SelectSources as cancelled).
+x, y (its position), source_type (of the stream: 1 monitor, 2 window), source_types, cursor_modes,
+cancel (answer SelectSources as cancelled).
 '''
 
 import dbus
@@ -28,7 +29,7 @@ def load(mock, parameters):
         stream = dbus.Struct((dbus.UInt32(parameters['node']), dbus.Dictionary({
             'position': dbus.Struct((dbus.Int32(parameters.get('x', 0)), dbus.Int32(parameters.get('y', 0)))),
             'size': dbus.Struct((dbus.Int32(parameters['width']), dbus.Int32(parameters['height']))),
-            'source_type': dbus.UInt32(1),
+            'source_type': dbus.UInt32(parameters.get('source_type', 1)),
         }, signature='sv')), signature='ua{sv}')
         return (dbus.UInt32(0), dbus.Dictionary({
             'streams': dbus.Array([stream], signature='(ua{sv})'),
