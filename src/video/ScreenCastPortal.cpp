@@ -36,7 +36,7 @@ QString sessionBusAddress() {
 QString portalMissing(const QString& detail) {
   return QStringLiteral(
              "Screen recording on Wayland needs the desktop portal with screen casting (xdg-desktop-portal and the "
-             "backend of this desktop: xdg-desktop-portal-gnome, -kde or -wlr), and it did not answer: %1")
+             "backend of this desktop: xdg-desktop-portal-gnome, -kde or -wlr). Here: %1")
       .arg(detail);
 }
 
@@ -136,7 +136,7 @@ QString ScreenCastPortal::start(bool cursor, const QString& restoreToken) {
   const uint types = properties.value().value(QStringLiteral("AvailableSourceTypes")).toUInt();
   const uint cursors = properties.value().value(QStringLiteral("AvailableCursorModes")).toUInt();
   if (!(types & Monitor) && !(types & Window))
-    return portalMissing(QStringLiteral("its screen casting offers neither monitors nor windows."));
+    return portalMissing(QStringLiteral("the portal's screen casting offers neither monitors nor windows."));
 
   QVariantMap results;
   QVariantMap options{{QStringLiteral("session_handle_token"), QStringLiteral("framora%1").arg(++tokens_)}};
