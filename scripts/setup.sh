@@ -8,13 +8,17 @@ PACKAGES=(
   zlib1g-dev libpng-dev libjpeg-dev libtiff-dev
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev qt6-qpa-plugins
   qt6-image-formats-plugins
-  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libavdevice-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libavdevice-dev libpipewire-0.3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libwebp-dev
   xvfb xauth x11-xserver-utils qt6-translations-l10n libxcb1-dev
 )
 # Only the test suite needs these: peers for comparison and a second decoder.
 if [ "${1:-}" = "--test" ] || [ "${1:-}" = "--bench" ]; then
   PACKAGES+=(giflib-tools imagemagick ffmpeg python3-pil gifsicle xdotool)
+  # Recording through the desktop portal: a private session bus, PipeWire, the real portal with
+  # a ScreenCast backend made with python3-dbusmock, and a headless sway with its portal.
+  PACKAGES+=(dbus-daemon pipewire pipewire-bin wireplumber xdg-desktop-portal python3-dbusmock
+    sway xdg-desktop-portal-wlr)
 fi
 # The benchmarks also need the photographs ../shared/bench/make_inputs.sh pans over, a command
 # timer, a profiler, and gifski (the npm package, installed into ~/.local/bin).

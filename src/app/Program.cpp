@@ -345,20 +345,17 @@ void Program::ShowVideoWindow(int language) {
 }
 
 void Program::ShowRecorder(int language) {
-  if (const QString why = X11Unavailable(); !why.isEmpty()) {
+  // A Wayland session records through the desktop portal; X11 needs its display.
+  if (const QString why = X11Unavailable(); ChooseCaptureBackend() == CaptureBackend::X11 && !why.isEmpty()) {
     prompter_.message(MessageKind::Error, why, QStringLiteral("Error"));
     return;
   }
-  if (RunningOnXWayland())
-    prompter_.message(MessageKind::Information,
-                      QStringLiteral("This is a Wayland session: only windows that run through XWayland are "
-                                     "recorded, others stay black. Log in to an X11 session to record the whole "
-                                     "desktop."));
   if (!formRecord_) {
     formRecord_ = new FormRecord(prompter_, formGif_.get());
     formRecord_->mainWindow = formGif_.get();
     formRecord_->session().sink = videoSink_.get();
     formRecord_->settingsFile = formGif_->workspace().windowSettingsFile();
+    formRecord_->session().stateFile = formGif_->workspace().windowSettingsFile();
   }
   QString folder = formGif_->state().DefaultFolder;
   if (folder.trimmed().isEmpty()) folder = temporaryFolder();
