@@ -70,6 +70,7 @@ public:
   void openVideo(int language, const QString& path) override;
   void ViewSelectedImage() override;
   void PreviewInBrowser() override;
+  void CopyGif() override;
   void StartAnimation() override;
   void StopAnimation() override;
   void clearAnimation() override;
@@ -85,6 +86,7 @@ private:
   BuildInputs buildInputs() const;
   void runBuild(const BuildInputs& in, const OutputPathQuery& outputPath);
   void showProgress(int done, int total);
+  void showStatus(const QString& path, const QString& sizeText);
 
   Prompter& prompter_;
   std::unique_ptr<FormGif> formGif_;
