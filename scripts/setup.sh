@@ -10,11 +10,19 @@ PACKAGES=(
   qt6-image-formats-plugins
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libavdevice-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libwebp-dev
-  xvfb xauth x11-xserver-utils qt6-translations-l10n
+  xvfb xauth x11-xserver-utils qt6-translations-l10n xdg-utils
 )
-# Only the test suite needs these: peers for comparison and a second decoder.
+# Only the test suite needs these: peers for comparison and a second decoder; a browser for the
+# preview page, xclip to read the clipboard back, a window manager for the screenshots, and the
+# AppStream and desktop-entry validators.
 if [ "${1:-}" = "--test" ] || [ "${1:-}" = "--bench" ]; then
-  PACKAGES+=(giflib-tools imagemagick ffmpeg python3-pil gifsicle)
+  PACKAGES+=(giflib-tools imagemagick ffmpeg python3-pil gifsicle chromium xclip openbox appstream
+             desktop-file-utils)
+fi
+# Making and checking the Debian package (README "Debian package"): lintian, and rsvg-convert for the
+# PNG icons drawn from the SVG.
+if [ "${1:-}" = "--package" ]; then
+  PACKAGES+=(lintian librsvg2-bin dpkg-dev file)
 fi
 # The benchmarks also need the photographs ../shared/bench/make_inputs.sh pans over, a command
 # timer, a profiler, and gifski (the npm package, installed into ~/.local/bin).
