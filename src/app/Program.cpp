@@ -89,7 +89,7 @@ public:
   void written(const QString& path) override {
     // GIFs play in the animation view; other formats where Qt reads them, else the status
     // bar's path is all there is.
-    if (QFileInfo(path).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0) p_.playFile(path);
+    if (IsGifPath(path)) p_.playFile(path);
     else p_.showMovie(path);
   }
   void status(const QString& path, const QString& size) override { p_.showStatus(path, size); }

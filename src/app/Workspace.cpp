@@ -1,5 +1,6 @@
 #include "app/Workspace.h"
 
+#include "app/GifClipboard.h"
 #include "app/Help.h"
 #include "app/WebSites.h"
 #include "platform/Paths.h"
@@ -273,7 +274,7 @@ void Workspace::noteRecentFile(const QString& path) {
 }
 
 void Workspace::openRecent(const QString& path, MainWindowCommands& commands) {
-  if (QFileInfo(path).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0) {
+  if (IsGifPath(path)) {
     commands.LoadGifFile(path);
     return;
   }

@@ -102,7 +102,7 @@ public:
   // The encoder choice is kept across starts in the window settings file, beside the settings.
   void setBest(bool on);
   // The file of what the window keeps across starts besides the three settings (the encoder
-  // choice): framora-window.ini in the settings folder; empty before start().
+  // choice, the recent files): framora-window.ini in the settings folder; empty before start().
   QString windowSettingsFile() const { return windowSettingsFile_; }
   // File > Recent: GIFs built or loaded and templates saved or loaded, newest first, at most
   // MaxRecentFiles, kept in the window settings file. Files gone from disk are left out.
