@@ -69,6 +69,8 @@ private:
 };
 
 TEST_F(BrowserLauncherTest, OnlyABrowserThatFailsAtOnceIsReported) {
+  // Browsers that are not reported leave a mark when they end, so the test waits for that, not for a time.
+  const QByteArray mark = dir.filePath("ended").toUtf8();
   struct Case {
     const char* name;
     QByteArray script;
@@ -76,24 +78,31 @@ TEST_F(BrowserLauncherTest, OnlyABrowserThatFailsAtOnceIsReported) {
   };
   const Case cases[] = {
       {"fails at once", "echo 'test browser: cannot start' >&2; exit 1", true},
-      {"hands the page on and ends well", "exit 0", false},
-      {"fails only after the grace time", "sleep 2; exit 1", false},
+      {"hands the page on and ends well", "touch '" + mark + "'; exit 0", false},
+      {"fails only after the grace time", "sleep 5; touch '" + mark + "'; exit 1", false},
   };
   for (const Case& c : cases) {
+    QFile::remove(mark);
     defaultBrowser("Test Browser", c.script);
     BrowserLauncher launcher;
-    launcher.graceMs = 1000;
+    launcher.graceMs = 3000;
     QSignalSpy failed(&launcher, &BrowserLauncher::failed);
     const QString url = QUrl::fromLocalFile(page).toString();
     ASSERT_TRUE(launcher.open(url)) << c.name;
+    if (c.reported) {
+      ASSERT_TRUE(failed.wait(15000)) << c.name;
+      EXPECT_EQ(failed[0][0].toString(), url);
+      EXPECT_EQ(failed[0][1].toString(), "Test Browser") << c.name;
+      EXPECT_TRUE(failed[0][2].toString().contains("test browser: cannot start"))
+          << failed[0][2].toString().toStdString();
+      continue;
+    }
     QElapsedTimer t;
     t.start();
-    while (failed.isEmpty() && t.elapsed() < 3000) failed.wait(100);
-    ASSERT_EQ(failed.size(), c.reported ? 1 : 0) << c.name;
-    if (!c.reported) continue;
-    EXPECT_EQ(failed[0][0].toString(), url);
-    EXPECT_EQ(failed[0][1].toString(), "Test Browser") << c.name;
-    EXPECT_TRUE(failed[0][2].toString().contains("test browser: cannot start")) << failed[0][2].toString().toStdString();
+    while (!QFile::exists(mark) && t.elapsed() < 15000) failed.wait(50);
+    ASSERT_TRUE(QFile::exists(mark)) << c.name << ": the browser did not run";
+    failed.wait(1000);
+    EXPECT_TRUE(failed.isEmpty()) << c.name;
   }
 }
 
