@@ -2,6 +2,7 @@
 
 #include "app/FormConfig.h"
 #include "app/FormFrage.h"
+#include "app/GifClipboard.h"
 #include "app/StillView.h"
 #include "platform/Prompter.h"
 
@@ -97,10 +98,13 @@ void FormGif::setDialogs(FormConfig* formConfig, FormFrage* formFrage) {
 
 QString FormGif::statusPath() const { return StatusPanel0->text(); }
 void FormGif::setStatus(const QString& path, const QString& sizeText) {
-  StatusPanel0->setText(path);
+  setStatusPath(path);
   StatusPanel1->setText(sizeText);
 }
-void FormGif::setStatusPath(const QString& path) { StatusPanel0->setText(path); }
+void FormGif::setStatusPath(const QString& path) {
+  StatusPanel0->setText(path);
+  actionCopyGif->setEnabled(IsGifPath(path.trimmed()));
+}
 
 QColor FormGif::transparentColour() const {
   const Rgb c = workspace_.options().transparentColour;

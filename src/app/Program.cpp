@@ -6,21 +6,25 @@
 #include "app/FormFrage.h"
 #include "app/FormFreeware.h"
 #include "app/GIFAnimator.h"
+#include "app/GifClipboard.h"
 #include "app/Help.h"
 #include "app/StillView.h"
 #include "codec/Error.h"
 #include "platform/Convert.h"
 #include "platform/Paths.h"
 #include "platform/Prompter.h"
+#include "platform/TextFile.h"
 #include "platform/Version.h"
 #include "production/BrowserPreview.h"
 #include "production/FFmpegEncoders.h"
+#include "production/ProductionTexts.h"
 #include "video/ScreenRecorder.h"
 #include "videowindow/FormAvi.h"
 #include "videowindow/FormRecord.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -87,10 +91,10 @@ public:
   void written(const QString& path) override {
     // GIFs play in the animation view; other formats where Qt reads them, else the status
     // bar's path is all there is.
-    if (QFileInfo(path).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0) p_.playFile(path);
+    if (IsGifPath(path)) p_.playFile(path);
     else p_.showMovie(path);
   }
-  void status(const QString& path, const QString& size) override { p_.formGif_->setStatus(path, size); }
+  void status(const QString& path, const QString& size) override { p_.showStatus(path, size); }
   void idle() override { keepPainting(); }
 
 private:
@@ -166,7 +170,7 @@ void Program::wireProduction() {
   splitter_.callbacks.playAnimation = [this](const QString& path, const std::shared_ptr<PreviewGIFImage>&) {
     playFile(path);
   };
-  splitter_.callbacks.status = [&f](const QString& path, const QString& size) { f.setStatus(path, size); };
+  splitter_.callbacks.status = [this](const QString& path, const QString& size) { showStatus(path, size); };
   splitter_.callbacks.clearAnimation = [this] { animator_->Clear(); };
   splitter_.callbacks.hideStopButton = [&f] { f.ButtonStop->hide(); };
   splitter_.callbacks.inUse = [&f](const QStringList& paths) {
@@ -177,6 +181,12 @@ void Program::wireProduction() {
     showProgress(done, total);
     keepPainting();
   };
+}
+
+// The GIF written or loaded goes into the status bar and, a GIF, into File > Recent.
+void Program::showStatus(const QString& path, const QString& sizeText) {
+  formGif_->setStatus(path, sizeText);
+  if (IsGifPath(path)) formGif_->workspace().noteRecentFile(path);
 }
 
 void Program::showProgress(int done, int total) {
@@ -307,6 +317,20 @@ void Program::PreviewInBrowser() {
   FormGif& f = *formGif_;
   const QString page = SpeedButtonBrowserClick(f.statusPath(), f.state().LangEnglish, prompter_);
   if (!page.isEmpty()) f.state().PreviewHtmlFile = page;
+}
+
+void Program::CopyGif() {
+  FormGif& f = *formGif_;
+  const QString path = trimBlanks(f.statusPath());
+  if (!IsGifPath(path)) {
+    prompter_.message(MessageKind::Warning, ProductionTextsFor(f.state().LangEnglish).TextNoAnimationLoaded);
+    return;
+  }
+  try {
+    QGuiApplication::clipboard()->setMimeData(GifMimeData(path).release());
+  } catch (const FileError& e) {
+    prompter_.message(MessageKind::Error, e.text(f.state().LangEnglish));
+  }
 }
 
 void Program::StartAnimation() { animator_->setAnimate(true); }
