@@ -1,5 +1,5 @@
 # Desktop integration: the help pages beside the program in the build tree, and what
-# `cmake --install` puts where a Linux desktop finds it. The program and framora-cli install
+# `cmake --install` (and the Debian package, cmake/Package.cmake) puts where a Linux desktop finds it. The program and framora-cli install
 # themselves from their own folders (bin/).
 if(FRAMORA_BUILD_GUI)
   include(GNUInstallDirs)
@@ -12,8 +12,15 @@ if(FRAMORA_BUILD_GUI)
   endforeach()
 
   # Installed, the program finds its help in ../share/framora/help relative to bin/.
-  install(FILES ${FRAMORA_HELP_SOURCES} DESTINATION share/framora/help)
-  install(FILES ${CMAKE_SOURCE_DIR}/resources/framora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${FRAMORA_HELP_SOURCES} DESTINATION ${CMAKE_INSTALL_DATADIR}/framora/help)
+  # One id names the desktop entry, the AppStream data and the icons.
+  set(FRAMORA_APP_ID com.framora.Framora)
+  install(FILES ${CMAKE_SOURCE_DIR}/resources/${FRAMORA_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${CMAKE_SOURCE_DIR}/resources/${FRAMORA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   install(FILES ${CMAKE_SOURCE_DIR}/resources/framora.svg
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${FRAMORA_APP_ID}.svg)
+  foreach(size 48 128)
+    install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/${FRAMORA_APP_ID}-${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${FRAMORA_APP_ID}.png)
+  endforeach()
 endif()

@@ -8,13 +8,25 @@ PACKAGES=(
   zlib1g-dev libpng-dev libjpeg-dev libtiff-dev
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev qt6-qpa-plugins
   qt6-image-formats-plugins
-  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libavdevice-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libavdevice-dev libpipewire-0.3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libwebp-dev
-  xvfb xauth x11-xserver-utils qt6-translations-l10n libxcb1-dev
+  xvfb xauth x11-xserver-utils qt6-translations-l10n libxcb1-dev xdg-utils
 )
-# Only the test suite needs these: peers for comparison and a second decoder.
+# Only the test suite needs these: peers for comparison and a second decoder; a browser for the
+# preview page, xclip to read the clipboard back, a window manager for the screenshots, and the
+# AppStream and desktop-entry validators.
 if [ "${1:-}" = "--test" ] || [ "${1:-}" = "--bench" ]; then
-  PACKAGES+=(giflib-tools imagemagick ffmpeg python3-pil gifsicle xdotool)
+  PACKAGES+=(giflib-tools imagemagick ffmpeg python3-pil gifsicle xdotool chromium xclip openbox appstream
+             desktop-file-utils)
+  # Recording through the desktop portal: a private session bus, PipeWire, the real portal with
+  # a ScreenCast backend made with python3-dbusmock, and a headless sway with its portal.
+  PACKAGES+=(dbus-daemon pipewire pipewire-bin wireplumber xdg-desktop-portal python3-dbusmock
+    sway xdg-desktop-portal-wlr)
+fi
+# Making and checking the Debian package (README "Debian package"): lintian, and rsvg-convert for the
+# PNG icons drawn from the SVG.
+if [ "${1:-}" = "--package" ]; then
+  PACKAGES+=(lintian librsvg2-bin dpkg-dev file)
 fi
 # The benchmarks also need the photographs ../shared/bench/make_inputs.sh pans over, a command
 # timer, a profiler, and gifski (the npm package, installed into ~/.local/bin).

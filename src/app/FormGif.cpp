@@ -2,6 +2,7 @@
 
 #include "app/FormConfig.h"
 #include "app/FormFrage.h"
+#include "app/GifClipboard.h"
 #include "app/StillView.h"
 #include "platform/Prompter.h"
 
@@ -103,6 +104,7 @@ void FormGif::setStatus(const QString& path, const QString& sizeText) {
 void FormGif::setStatusPath(const QString& path) {
   state().shownGifPath = path;
   StatusPanel0->setText(path);
+  actionCopyGif->setEnabled(IsGifPath(path.trimmed()));
 }
 
 QColor FormGif::transparentColour() const {

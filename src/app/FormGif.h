@@ -101,14 +101,15 @@ public:
   // The screen recorder: File menu entry and tool button.
   QAction* RecordScreen1;
   QToolButton* SpeedButtonRecord;
-  // Commands of the keyboard and the Edit menu beside the tool buttons.
-  QMenu* Edit1;
+  // Commands of the keyboard and the Edit menu beside the tool buttons; File > Recent.
+  QMenu *Edit1, *Recent1;
   QAction *actionNewList, *actionOpenImages, *actionAddImages, *actionLoadGif, *actionCreate, *actionUndo,
-      *actionRedo, *actionFrameOptions, *actionRemove, *actionMoveUp, *actionMoveDown;
+      *actionRedo, *actionCopyGif, *actionFrameOptions, *actionRemove, *actionMoveUp, *actionMoveDown;
   ThumbnailCache& thumbnails() { return *thumbnails_; }
-  // Dropped files and folders: on the preview a GIF loads and a video opens the video window;
-  // pictures (a folder's in natural order) join the list as Add adds them.
-  void dropPaths(const QStringList& paths, bool onPreview);
+  // Dropped files and folders, or the command line's: see DropPlan.
+  void dropPaths(const QStringList& paths, FileTarget target);
+  // Files named on the command line, opened once the start sequence has run.
+  void setStartFiles(const QStringList& files) { startFiles_ = files; }
   void undo();
   void redo();
 
@@ -146,6 +147,7 @@ private:
   void buildCommandActions();
   void applyCommandTexts(bool english);
   void nameKeysInToolTips();
+  void fillRecentMenu();
   void setTabOrderAndDrops();
   void showCurrentRowPicture();
   void connectControls();
@@ -161,6 +163,7 @@ private:
   FormConfig* formConfig_ = nullptr;
   FormFrage* formFrage_ = nullptr;
   std::function<QString()> systemLanguageName_;
+  QStringList startFiles_;
   bool shown_ = false;
   bool closed_ = false;
   bool viewedOnPress_ = false;

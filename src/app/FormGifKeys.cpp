@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -55,7 +56,7 @@ protected:
       for (const QUrl& url : drop->mimeData()->urls())
         if (url.isLocalFile()) paths << url.toLocalFile();
       drop->acceptProposedAction();
-      f_.dropPaths(paths, !grid);
+      f_.dropPaths(paths, grid ? FileTarget::List : FileTarget::Preview);
       return true;
     }
     default:
@@ -87,6 +88,9 @@ void FormGif::buildCommandActions() {
   action(actionUndo, "actionUndo", {QKeySequence::Undo}, &FormGif::undo);
   action(actionRedo, "actionRedo", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
          &FormGif::redo);
+  action(actionCopyGif, "actionCopyGif", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+         [this] { commands().CopyGif(); });
+  actionCopyGif->setEnabled(false);  // until a GIF is built or loaded
   action(actionFrameOptions, "actionFrameOptions", {QKeySequence(Qt::Key_F2)}, &FormGif::StringGrid1DblClick);
   action(actionRemove, "actionRemove", {QKeySequence::Delete}, &FormGif::SpeedButtonDelClick);
   action(actionMoveUp, "actionMoveUp", {QKeySequence(Qt::ALT | Qt::Key_Up)}, &FormGif::SpeedButtonUpClick);
@@ -98,10 +102,18 @@ void FormGif::buildCommandActions() {
 
   QAction* first = File1->actions().value(0);
   File1->insertActions(first, {actionNewList, actionOpenImages, actionAddImages, actionLoadGif, actionCreate});
+  Recent1 = new QMenu(this);
+  Recent1->setObjectName(QStringLiteral("Recent1"));
+  File1->insertMenu(first, Recent1);
   File1->insertSeparator(first);
+  // Filled each time the File menu opens, so that files gone since are left out.
+  connect(File1, &QMenu::aboutToShow, this, &FormGif::fillRecentMenu);
+  fillRecentMenu();
   Edit1 = new QMenu(this);
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->addActions({actionUndo, actionRedo});
+  Edit1->addSeparator();
+  Edit1->addAction(actionCopyGif);
   Edit1->addSeparator();
   Edit1->addActions({actionFrameOptions, actionRemove, actionMoveUp, actionMoveDown});
   menuBar()->insertMenu(Options1->menuAction(), Edit1);
@@ -118,6 +130,21 @@ void FormGif::buildCommandActions() {
   setTabOrderAndDrops();
 }
 
+void FormGif::fillRecentMenu() {
+  Recent1->clear();
+  const QStringList files = workspace_.recentFiles();
+  for (int i = 0; i < files.size(); ++i) {
+    const QString file = files.at(i);
+    QString text = QDir::toNativeSeparators(file).replace(QLatin1Char('&'), QLatin1String("&&"));
+    if (i < 9) text = QStringLiteral("&%1  ").arg(i + 1) + text;
+    connect(Recent1->addAction(text), &QAction::triggered, this, [this, file] {
+      CommandScope scope(*this);
+      workspace_.openRecent(file, commands());
+    });
+  }
+  Recent1->setEnabled(!files.isEmpty());
+}
+
 void FormGif::applyCommandTexts(bool en) {
   auto t = [en](const char* english, const char* german) {
     return en ? QString::fromUtf8(english) : QString::fromUtf8(german);
@@ -128,10 +155,12 @@ void FormGif::applyCommandTexts(bool en) {
   actionAddImages->setText(t("&Add images…", "Bilder &hinzufügen…"));
   actionLoadGif->setText(t("&Load animated GIF…", "Animiertes &GIF laden…"));
   actionCreate->setText(t("&Create animated GIF…", "Animiertes GIF &erstellen…"));
+  Recent1->setTitle(t("Recent &files", "&Zuletzt benutzt"));
   const QUndoStack& stack = workspace_.undoStack();
   const QString undo = t("&Undo", "&Rückgängig"), redo = t("&Redo", "&Wiederholen");
   actionUndo->setText(stack.canUndo() ? undo + (en ? " " : ": ") + stack.undoText() : undo);
   actionRedo->setText(stack.canRedo() ? redo + (en ? " " : ": ") + stack.redoText() : redo);
+  actionCopyGif->setText(t("&Copy GIF", "GIF &kopieren"));
   actionFrameOptions->setText(t("Frame &options…", "Einzelbild&optionen…"));
   actionRemove->setText(t("Re&move frames", "Bilder &entfernen"));
   actionMoveUp->setText(t("Move u&p", "Nach o&ben"));
@@ -180,16 +209,9 @@ void FormGif::setTabOrderAndDrops() {
   PanelAnim->installEventFilter(input);
 }
 
-void FormGif::dropPaths(const QStringList& paths, bool onPreview) {
-  const DropPlan plan = Workspace::planDrop(paths, onPreview);
-  if (!plan.video.isEmpty()) {
-    commands().openVideo(workspace_.language(), plan.video);
-  } else if (!plan.gif.isEmpty()) {
-    commands().LoadGifFile(plan.gif);
-  } else if (!plan.pictures.isEmpty()) {
-    CommandScope scope(*this);
-    workspace_.addDroppedFiles(plan.pictures);
-  }
+void FormGif::dropPaths(const QStringList& paths, FileTarget target) {
+  CommandScope scope(*this);
+  workspace_.openPlanned(Workspace::planDrop(paths, target), commands());
 }
 
 } // namespace framora

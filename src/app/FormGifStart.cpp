@@ -6,7 +6,11 @@
 #include <QLabel>
 #include <QFileInfo>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QTimer>
+
+#include <utility>
 
 // The main window's start and close sequences and the settings dialog's round trip.
 namespace framora {
@@ -23,6 +27,11 @@ void FormGif::showEvent(QShowEvent* event) {
 }
 
 void FormGif::FormShow() {
+  // The command line's files open when the start sequence is over (also when it stopped early).
+  const auto openStartFiles = qScopeGuard([this] {
+    if (!startFiles_.isEmpty())
+      QTimer::singleShot(0, this, [this] { dropPaths(std::exchange(startFiles_, {}), FileTarget::CommandLine); });
+  });
   CommandScope scope(*this);
   setStatusPath(QString());
   setGridColumnWidths();

@@ -52,7 +52,7 @@ bool OpenHelp(Prompter& prompter, const QString& helpFile, int context, int lang
                      english ? QStringLiteral("Help") : QStringLiteral("Hilfe"));
     return false;
   }
-  if (prompter.openUrl(HelpUrl(helpFile, context))) return true;
+  if (prompter.openInBrowser(HelpUrl(helpFile, context))) return true;
   prompter.message(MessageKind::Warning,
                    english ? QStringLiteral("Could not open the help in the web browser.")
                            : QStringLiteral("Die Hilfe konnte nicht im Webbrowser ge\u00f6ffnet werden."),

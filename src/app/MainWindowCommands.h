@@ -29,6 +29,8 @@ public:
   virtual void openVideo(int language, const QString& path) { (void)language, (void)path; }
   virtual void ViewSelectedImage() {}
   virtual void PreviewInBrowser() {}
+  // Edit > Copy GIF: the GIF of the status bar onto the clipboard.
+  virtual void CopyGif() {}
   virtual void StartAnimation() {}
   virtual void StopAnimation() {}
   // The frame list emptied the preview player.

@@ -6,21 +6,25 @@
 #include "app/FormFrage.h"
 #include "app/FormFreeware.h"
 #include "app/AnimationView.h"
+#include "app/GifClipboard.h"
 #include "app/Help.h"
 #include "app/StillView.h"
 #include "codec/Error.h"
 #include "platform/Convert.h"
 #include "platform/Paths.h"
 #include "platform/Prompter.h"
+#include "platform/TextFile.h"
 #include "platform/Version.h"
 #include "production/BrowserPreview.h"
 #include "production/FrameEncoder.h"
+#include "production/ProductionTexts.h"
 #include "video/ScreenRecorder.h"
 #include "videowindow/FormAvi.h"
 #include "videowindow/FormRecord.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -68,7 +72,7 @@ public:
   explicit SplitView(Program& program) : p_(program) {}
   void newList(FrameListEditor&) override { p_.formGif_->SpeedButton2Click(); }
   void playAnimation(const QString& path, const std::shared_ptr<PreviewGIFImage>&) override { p_.playFile(path); }
-  void status(const QString& path, const QString& size) override { p_.formGif_->setStatus(path, size); }
+  void status(const QString& path, const QString& size) override { p_.showStatus(path, size); }
   void clearAnimation() override { p_.animator_->Clear(); }
   void hideStopButton() override { p_.formGif_->ButtonStop->hide(); }
   void progress(int done, int total) override {
@@ -108,10 +112,10 @@ public:
   void written(const QString& path) override {
     // GIFs play in the animation view; other formats where Qt reads them, else the status
     // bar's path is all there is.
-    if (QFileInfo(path).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0) p_.playFile(path);
+    if (IsGifPath(path)) p_.playFile(path);
     else p_.showMovie(path);
   }
-  void status(const QString& path, const QString& size) override { p_.formGif_->setStatus(path, size); }
+  void status(const QString& path, const QString& size) override { p_.showStatus(path, size); }
   void idle() override { keepPainting(); }
 
 private:
@@ -184,6 +188,12 @@ void Program::wireProduction() {
   builder_.observer = buildView_.get();
 
   splitter_.observer = splitView_.get();
+}
+
+// The GIF written or loaded goes into the status bar and, a GIF, into File > Recent.
+void Program::showStatus(const QString& path, const QString& sizeText) {
+  formGif_->setStatus(path, sizeText);
+  if (IsGifPath(path)) formGif_->workspace().noteRecentFile(path);
 }
 
 void Program::showProgress(int done, int total) {
@@ -316,6 +326,20 @@ void Program::PreviewInBrowser() {
   if (!page.isEmpty()) f.state().PreviewHtmlFile = page;
 }
 
+void Program::CopyGif() {
+  FormGif& f = *formGif_;
+  const QString path = trimBlanks(f.state().shownGifPath);
+  if (!IsGifPath(path)) {
+    prompter_.message(MessageKind::Warning, ProductionTextsFor(f.state().LangEnglish).TextNoAnimationLoaded);
+    return;
+  }
+  try {
+    QGuiApplication::clipboard()->setMimeData(GifMimeData(path).release());
+  } catch (const FileError& e) {
+    prompter_.message(MessageKind::Error, e.text(f.state().LangEnglish));
+  }
+}
+
 void Program::StartAnimation() { animator_->setAnimate(true); }
 
 bool Program::showMovie(const QString& path) {
@@ -352,20 +376,17 @@ void Program::ShowVideoWindow(int language) {
 }
 
 void Program::showRecorder(int language) {
-  if (const QString why = X11Unavailable(); !why.isEmpty()) {
+  // A Wayland session records through the desktop portal; X11 needs its display.
+  if (const QString why = X11Unavailable(); ChooseCaptureBackend() == CaptureBackend::X11 && !why.isEmpty()) {
     prompter_.message(MessageKind::Error, why, QStringLiteral("Error"));
     return;
   }
-  if (RunningOnXWayland())
-    prompter_.message(MessageKind::Information,
-                      QStringLiteral("This is a Wayland session: only windows that run through XWayland are "
-                                     "recorded, others stay black. Log in to an X11 session to record the whole "
-                                     "desktop."));
   if (!formRecord_) {
     formRecord_ = new FormRecord(prompter_, formGif_.get());
     formRecord_->mainWindow = formGif_.get();
     formRecord_->session().sink = videoSink_.get();
     formRecord_->settingsFile = formGif_->workspace().windowSettingsFile();
+    formRecord_->session().stateFile = formGif_->workspace().windowSettingsFile();
   }
   QString folder = formGif_->state().DefaultFolder;
   if (folder.trimmed().isEmpty()) folder = temporaryFolder();

@@ -70,6 +70,7 @@ public:
   void openVideo(int language, const QString& path) override;
   void ViewSelectedImage() override;
   void PreviewInBrowser() override;
+  void CopyGif() override;
   void StartAnimation() override;
   void StopAnimation() override;
   void clearAnimation() override;
@@ -90,6 +91,7 @@ private:
   bool replaceConfirmed(const QString& chosen, const QString& written);
   void showProgress(int done, int total);
   void takeSplit(const SplitResult& split);
+  void showStatus(const QString& path, const QString& sizeText);
 
   Prompter& prompter_;
   std::unique_ptr<FormGif> formGif_;

@@ -12,6 +12,27 @@
 
 namespace framora {
 
+namespace {
+
+QUrl urlOf(const QString& urlOrPath) {
+  QUrl url(urlOrPath);
+  if (url.scheme().isEmpty() || QFileInfo(urlOrPath).isAbsolute()) url = QUrl::fromLocalFile(urlOrPath);
+  return url;
+}
+
+} // namespace
+
+WidgetPrompter::WidgetPrompter() {
+  QObject::connect(&browser_, &BrowserLauncher::failed, &browser_,
+                   [this](const QString& url, const QString& browser, const QString& output) {
+                     message(MessageKind::Warning,
+                             QStringLiteral("The web browser \"%1\" could not be started to show\n%2")
+                                     .arg(browser, QUrl(url).toDisplayString(QUrl::PreferLocalFile)) +
+                                 (output.isEmpty() ? QString() : QStringLiteral("\n\nIt said:\n") + output),
+                             QStringLiteral("Web browser"));
+                   });
+}
+
 QWidget* WidgetPrompter::parentWindow() {
   if (QWidget* w = QApplication::activeModalWidget()) return w;
   return QApplication::activeWindow();
@@ -72,10 +93,12 @@ QString WidgetPrompter::folder(const QString& startDir, const QString& caption) 
   return QDir::toNativeSeparators(QFileDialog::getExistingDirectory(parentWindow(), caption, startDir));
 }
 
-bool WidgetPrompter::openUrl(const QString& urlOrPath) {
-  QUrl url(urlOrPath);
-  if (url.scheme().isEmpty() || QFileInfo(urlOrPath).isAbsolute()) url = QUrl::fromLocalFile(urlOrPath);
-  return QDesktopServices::openUrl(url);
+bool WidgetPrompter::openUrl(const QString& urlOrPath) { return QDesktopServices::openUrl(urlOf(urlOrPath)); }
+
+bool WidgetPrompter::openInBrowser(const QString& urlOrPath) {
+  // Without xdg-open, Qt's own search for a handler.
+  const QUrl url = urlOf(urlOrPath);
+  return browser_.open(url.toString(QUrl::FullyEncoded)) || QDesktopServices::openUrl(url);
 }
 
 } // namespace framora

@@ -1,5 +1,6 @@
 #include "app/Workspace.h"
 
+#include "app/GifClipboard.h"
 #include "app/Help.h"
 #include "app/WebSites.h"
 #include "platform/Convert.h"
@@ -84,7 +85,7 @@ constexpr StepName kStepNames[] = {
 
 } // namespace
 
-DropPlan Workspace::planDrop(const QStringList& paths, bool onPreview) {
+DropPlan Workspace::planDrop(const QStringList& paths, FileTarget target) {
   static const QStringList pictures = FrameListEditor::PictureExtensions();
   static const QStringList videos = VideoFileExtensions();
   // The C locale's collator compares plain code points and ignores the numeric mode.
@@ -93,6 +94,8 @@ DropPlan Workspace::planDrop(const QStringList& paths, bool onPreview) {
   natural.setNumericMode(true);
   natural.setCaseSensitivity(Qt::CaseInsensitive);
   DropPlan plan;
+  plan.newList = target == FileTarget::CommandLine;
+  const bool loadsGif = target == FileTarget::Preview || (target == FileTarget::CommandLine && paths.size() == 1);
   for (const QString& path : paths) {
     const QFileInfo info(path);
     const QString suffix = info.suffix().toLower();
@@ -105,13 +108,26 @@ DropPlan Workspace::planDrop(const QStringList& paths, bool onPreview) {
       for (const QString& n : names) plan.pictures << QDir(path).filePath(n);
     } else if (videos.contains(suffix)) {
       if (plan.video.isEmpty()) plan.video = path;
-    } else if (onPreview && suffix == QLatin1String("gif")) {
+    } else if (loadsGif && suffix == QLatin1String("gif")) {
       if (plan.gif.isEmpty()) plan.gif = path;
-    } else if (pictures.contains(suffix) && info.isFile()) {
+    } else if ((pictures.contains(suffix) && info.isFile()) || target == FileTarget::CommandLine) {
       plan.pictures << path;
     }
   }
   return plan;
+}
+
+void Workspace::openPlanned(const DropPlan& plan, MainWindowCommands& commands) {
+  if (!plan.video.isEmpty()) {
+    commands.openVideo(language(), plan.video);
+  } else if (!plan.gif.isEmpty()) {
+    commands.LoadGifFile(plan.gif);
+  } else if (plan.newList && !plan.pictures.isEmpty()) {
+    Step step(*this, StepKind::OpenImages);
+    editor_.openFiles(prompter_, plan.pictures, state_.DefaultDelay);
+  } else if (!plan.pictures.isEmpty()) {
+    addDroppedFiles(plan.pictures);
+  }
 }
 
 Workspace::Step::Step(Workspace& w, StepKind kind, int count) : w_(w) { w_.beginStep(kind, count); }
@@ -263,10 +279,39 @@ void Workspace::removeSelected() {
   Step step(*this, StepKind::Remove, count);
   editor_.removeSelected(prompter_);
 }
-void Workspace::saveTemplate() { editor_.SaveTemplate(prompter_, state_.DefaultFolder); }
+void Workspace::saveTemplate() { noteRecentFile(editor_.SaveTemplate(prompter_, state_.DefaultFolder)); }
 void Workspace::loadTemplate() {
   Step step(*this, StepKind::OpenTemplate);
-  editor_.LoadTemplate(prompter_, state_.DefaultFolder);
+  noteRecentFile(editor_.LoadTemplate(prompter_, state_.DefaultFolder));
+}
+
+namespace {
+const QString kRecentKey = QStringLiteral("recent/files");
+} // namespace
+
+QStringList Workspace::recentFiles() const {
+  if (windowSettingsFile_.isEmpty()) return {};
+  QStringList files = QSettings(windowSettingsFile_, QSettings::IniFormat).value(kRecentKey).toStringList();
+  files.removeIf([](const QString& f) { return !QFileInfo(f).isFile(); });
+  return files;
+}
+
+void Workspace::noteRecentFile(const QString& path) {
+  if (path.isEmpty() || windowSettingsFile_.isEmpty()) return;
+  const QString file = QFileInfo(path).absoluteFilePath();
+  QStringList files = recentFiles();
+  files.removeAll(file);
+  files.prepend(file);
+  QSettings(windowSettingsFile_, QSettings::IniFormat).setValue(kRecentKey, files.mid(0, MaxRecentFiles));
+}
+
+void Workspace::openRecent(const QString& path, MainWindowCommands& commands) {
+  if (IsGifPath(path)) {
+    commands.LoadGifFile(path);
+    return;
+  }
+  Step step(*this, StepKind::OpenTemplate);
+  if (editor_.loadTemplateFile(prompter_, path)) noteRecentFile(path);
 }
 void Workspace::moveUp() {
   Step step(*this, StepKind::MoveUp);

@@ -8,6 +8,7 @@
 // state before and after and records a snapshot pair when they differ (files on disk are not
 // part of the state).
 #include "app/LanguageTexts.h"
+#include "app/MainWindowCommands.h"
 #include "app/Settings.h"
 #include "codec/Bitmap.h"
 #include "framelist/FrameListEditor.h"
@@ -47,19 +48,26 @@ struct WorkspaceSnapshot {
   }
 };
 
-// What a drop of files and folders does: a video opens the video window, a GIF on the preview
-// loads as Load GIF does, pictures (a folder's pictures in natural order: img2 before img10)
-// join the frame list.
+// Where files arrive: dropped on the frame list or on the preview, or named on the command line.
+enum class FileTarget { List, Preview, CommandLine };
+
+// What files and folders do: a video opens the video window, a GIF dropped on the preview or named
+// alone on the command line loads as Load GIF does, pictures (a folder's pictures in natural order:
+// img2 before img10) join the frame list. The command line keeps files that are missing or of no
+// known kind as pictures, so that loading them reports them as Open does, and starts a new list.
 struct DropPlan {
   QString video;
   QString gif;
   QStringList pictures;
+  bool newList = false;
 };
 
 class Workspace : public QObject {
   Q_OBJECT
 public:
-  static DropPlan planDrop(const QStringList& paths, bool onPreview);
+  static DropPlan planDrop(const QStringList& paths, FileTarget target);
+  // Carries a plan out through the program's commands (video window, Load GIF) or the frame list.
+  void openPlanned(const DropPlan& plan, MainWindowCommands& commands);
 
   // The kinds of undo step; their names appear in Edit > Undo / Redo.
   enum class StepKind {
@@ -100,8 +108,15 @@ public:
   // The encoder choice is kept across starts in the window settings file, beside the settings.
   void setBest(bool on);
   // The file of what the window keeps across starts besides the three settings (the encoder
-  // choice): framora-window.ini in the settings folder; empty before start().
+  // choice, the recent files): framora-window.ini in the settings folder; empty before start().
   QString windowSettingsFile() const { return windowSettingsFile_; }
+  // File > Recent: GIFs built or loaded and templates saved or loaded, newest first, at most
+  // MaxRecentFiles, kept in the window settings file. Files gone from disk are left out.
+  static constexpr int MaxRecentFiles = 10;
+  QStringList recentFiles() const;
+  void noteRecentFile(const QString& path);
+  // A GIF loads as Load GIF does, anything else as a template.
+  void openRecent(const QString& path, MainWindowCommands& commands);
   // The folder of the frame files, with its trailing separator.
   QString frameFolder() const { return editor_.frameFolder(); }
 

@@ -66,6 +66,7 @@ QString parseArgs(const QStringList& in, Args& a) {
     else if (arg == QLatin1String("--region")) err = value(a.region);
     else if (arg == QLatin1String("--seconds")) err = value(a.seconds);
     else if (arg == QLatin1String("--format")) err = value(a.format);
+    else if (arg == QLatin1String("--backend")) err = value(a.backend);
     else if (arg == QLatin1String("--cursor")) a.cursor = true;
     else if (arg == QLatin1String("--no-loop")) a.loop = false;
     else if (arg == QLatin1String("--loops")) {
@@ -134,9 +135,10 @@ QString foreignOption(const Args& a, const QString& command) {
   const int maxFps = command == QLatin1String("build") ? kMaxBuildFps : kMaxRecordFps;
   if (a.fps > maxFps && (command == QLatin1String("build") || command == QLatin1String("record")))
     return QStringLiteral("--fps needs frames per second from 1 to %1, not \"%2\"").arg(maxFps).arg(a.fps);
-  const bool recordOption = !a.region.isEmpty() || !a.seconds.isEmpty() || !a.format.isEmpty() || a.cursor;
+  const bool recordOption =
+      !a.region.isEmpty() || !a.seconds.isEmpty() || !a.format.isEmpty() || !a.backend.isEmpty() || a.cursor;
   if (recordOption && command != QLatin1String("record"))
-    return QStringLiteral("--region, --seconds, --format and --cursor belong to record");
+    return QStringLiteral("--region, --seconds, --format, --backend and --cursor belong to record");
   if ((a.best || a.shrink || !a.palette.isEmpty()) && command != QLatin1String("build"))
     return QStringLiteral("--best, --shrink and --palette belong to build");
   if (a.fps && command != QLatin1String("build") && command != QLatin1String("record"))

@@ -26,7 +26,7 @@ struct Args {
   QString palette;  // empty, "octree" or "best"
   int fps = 0;      // --fps: build: every frame 1000/fps ms, the rounding carried; record: the capture rate
   // record
-  QString region, seconds, format;
+  QString region, seconds, format, backend;
   bool cursor = false;
 };
 

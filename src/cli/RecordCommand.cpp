@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "framelist/FrameListEditor.h"
+#include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "video/ScreenRecorder.h"
 
@@ -67,6 +68,13 @@ int runRecord(const QStringList& argv) {
   else if (!a.format.isEmpty() && a.format != QLatin1String("png"))
     return usageError(QStringLiteral("--format needs png or bmp, not \"%1\"").arg(a.format));
   settings.cursor = a.cursor;
+  if (a.backend == QLatin1String("portal")) settings.backend = CaptureBackend::Portal;
+  else if (a.backend == QLatin1String("x11")) settings.backend = CaptureBackend::X11;
+  else if (!a.backend.isEmpty())
+    return usageError(QStringLiteral("--backend needs portal or x11, not \"%1\"").arg(a.backend));
+  // The portal's permission is shared with the window's recorder.
+  const QString stateFile = settingsFolder() + QStringLiteral("framora-window.ini");
+  settings.restoreToken = LoadRestoreToken(stateFile);
 
   const std::optional<QString> folder = outputFolder(a.output);
   if (!folder) return ExitFailed;
@@ -82,6 +90,7 @@ int runRecord(const QStringList& argv) {
     printErr(QStringLiteral("framora-cli: error: ") + err);
     return ExitFailed;
   }
+  KeepRestoreToken(stateFile, recorder.restoreToken());
   interrupted = 0;
   auto previous = std::signal(SIGINT, onInterrupt);
   auto previousTerm = std::signal(SIGTERM, onInterrupt);

@@ -104,8 +104,10 @@ public:
   bool editFrameOptions(const std::function<FrameOptionsAnswer(const QString& delayText)>& ask);
 
   // Template files.
-  void SaveTemplate(Prompter& prompter, const QString& defaultFolder);
-  void LoadTemplate(Prompter& prompter, const QString& defaultFolder);
+  // Each gives the file it wrote or read in full, or an empty text.
+  QString SaveTemplate(Prompter& prompter, const QString& defaultFolder);
+  QString LoadTemplate(Prompter& prompter, const QString& defaultFolder);
+  bool loadTemplateFile(Prompter& prompter, const QString& name);
   // The lines a save would write, and loading from lines already read; LoadTemplateLines
   // returns an error text when a line has too few fields (empty when all went well).
   QStringList TemplateLines() const;

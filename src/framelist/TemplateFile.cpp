@@ -25,22 +25,24 @@ QStringList FrameListEditor::TemplateLines() const {
   return lines;
 }
 
-void FrameListEditor::SaveTemplate(Prompter& prompter, const QString& defaultFolder) {
+QString FrameListEditor::SaveTemplate(Prompter& prompter, const QString& defaultFolder) {
   memoDaten_.clear();
   if (trimBlanks(folder_).isEmpty()) {
     prompter.message(MessageKind::Error, QStringLiteral("No data path!"));
-    return;
+    return {};
   }
   memoDaten_.lines = TemplateLines();
   QString name = prompter.saveFileName(qtFileFilter(kSaveTemplateFilter), defaultFolder,
                                        QStringLiteral("template.csv"));
-  if (name.isEmpty()) return;
+  if (name.isEmpty()) return {};
   if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".csv");
   try {
     memoDaten_.save(name);
   } catch (const FileError& e) {
     prompter.message(MessageKind::Error, e.text(language));
+    return {};
   }
+  return name;
 }
 
 QString FrameListEditor::LoadTemplateLines(const QStringList& lines) {
@@ -73,18 +75,24 @@ QString FrameListEditor::LoadTemplateLines(const QStringList& lines) {
   return {};
 }
 
-void FrameListEditor::LoadTemplate(Prompter& prompter, const QString& defaultFolder) {
+QString FrameListEditor::LoadTemplate(Prompter& prompter, const QString& defaultFolder) {
   memoDaten_.clear();
   const QString name = prompter.openFileName(qtFileFilter(kOpenTemplateFilter), defaultFolder);
-  if (name.isEmpty()) return;
+  if (name.isEmpty()) return {};
+  return loadTemplateFile(prompter, name) ? name : QString();
+}
+
+bool FrameListEditor::loadTemplateFile(Prompter& prompter, const QString& name) {
+  memoDaten_.clear();
   try {
     memoDaten_.load(name);
   } catch (const FileError& e) {
     prompter.message(MessageKind::Error, e.text(language));
-    return;
+    return false;
   }
   const QString error = LoadTemplateLines(memoDaten_.lines);
   if (!error.isEmpty()) prompter.message(MessageKind::Error, error);
+  return error.isEmpty();
 }
 
 } // namespace framora

@@ -31,6 +31,9 @@ public:
   virtual QString folder(const QString& startDir, const QString& caption = {}) = 0;
   // Opens a web address or a local file (as a file:// URL) in the desktop's handler.
   virtual bool openUrl(const QString& urlOrPath) = 0;
+  // The same for pages meant for the web browser (help, the preview page); a browser that then
+  // fails to start is reported, naming it.
+  virtual bool openInBrowser(const QString& urlOrPath) { return openUrl(urlOrPath); }
 };
 
 } // namespace framora

@@ -53,7 +53,7 @@ QString SpeedButtonBrowserClick(const QString& statusPath, int language, Prompte
     return {};
   }
   if (!QFileInfo::exists(page)) QThread::msleep(1000);
-  if (!prompter.openUrl(page))
+  if (!prompter.openInBrowser(page))
     prompter.message(MessageKind::Warning, prodmsg::CouldNotOpenWebpage, prodmsg::ErrorCaption);
   return page;
 }

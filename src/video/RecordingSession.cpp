@@ -70,11 +70,13 @@ bool RecordingSession::record() {
   folder_ = base.filePath(name);
   RecordSettings s = settings;
   s.folder = folder_;
+  if (s.restoreToken.isEmpty()) s.restoreToken = LoadRestoreToken(stateFile);
   if (const QString why = recorder_.start(s); !why.isEmpty()) {
     QDir(folder_).removeRecursively();
     folder_.clear();
     return error(why);
   }
+  KeepRestoreToken(stateFile, recorder_.restoreToken());
   timer_.start();
   setState(State::Recording);
   return true;

@@ -37,6 +37,9 @@ public:
   // recording makes a folder "recording-<date>-<time>".
   RecordSettings settings;
   FrameListSink* sink = nullptr;
+  // The window state file that keeps the portal's restore token (framora-window.ini), so the
+  // desktop asks only once; empty: nothing kept.
+  QString stateFile;
 
   State state() const { return state_; }
   // The folder of the current or last recording; empty before the first.

@@ -1,9 +1,9 @@
 #include "video/ScreenRecorder.h"
 
 #include "libav/LibavPtr.h"
+#include "video/CaptureSource.h"
 
 extern "C" {
-#include <libavdevice/version.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/time.h>
 }
@@ -18,6 +18,7 @@ extern "C" {
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QThread>
 
 #include <algorithm>
@@ -105,51 +106,28 @@ QString X11Unavailable() {
   return X11Unavailable([](const char* name) { return qEnvironmentVariable(name); });
 }
 
-bool RunningOnXWayland() {
-  return X11Unavailable().isEmpty() && (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-                                        qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland"));
+CaptureBackend ChooseCaptureBackend(const std::function<QString(const char*)>& env) {
+  const bool wayland = !env("WAYLAND_DISPLAY").isEmpty() || env("XDG_SESSION_TYPE") == QLatin1String("wayland");
+  return wayland ? CaptureBackend::Portal : CaptureBackend::X11;
+}
+
+CaptureBackend ChooseCaptureBackend() {
+  return ChooseCaptureBackend([](const char* name) { return qEnvironmentVariable(name); });
+}
+
+static const QString kRestoreTokenKey = QStringLiteral("recorder/portal_restore_token");
+
+QString LoadRestoreToken(const QString& stateFile) {
+  if (stateFile.isEmpty()) return {};
+  return QSettings(stateFile, QSettings::IniFormat).value(kRestoreTokenKey).toString();
+}
+
+void KeepRestoreToken(const QString& stateFile, const QString& token) {
+  if (stateFile.isEmpty() || token.isEmpty()) return;
+  QSettings(stateFile, QSettings::IniFormat).setValue(kRestoreTokenKey, token);
 }
 
 namespace {
-
-QString avError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return QString::fromLocal8Bit(text);
-}
-
-// libavdevice is loaded only when a recording starts: linked, it brings libavfilter, SDL, GL,
-// PulseAudio and a hundred more libraries into every framora-cli command's start.
-bool registerDevices() {
-  static const bool loaded = [] {
-    const QByteArray soname = "libavdevice.so." + QByteArray::number(LIBAVDEVICE_VERSION_MAJOR);
-    void* lib = dlopen(soname.constData(), RTLD_NOW | RTLD_GLOBAL);
-    auto registerAll = lib ? reinterpret_cast<void (*)()>(dlsym(lib, "avdevice_register_all")) : nullptr;
-    if (registerAll) registerAll();
-    return registerAll != nullptr;
-  }();
-  return loaded;
-}
-
-// The device for `url` with its options; the error code when it does not open.
-int openGrabber(const QString& url, const QString& size, const RecordSettings& s, av::InputPtr& out) {
-  if (!registerDevices()) return AVERROR_DEMUXER_NOT_FOUND;
-  const AVInputFormat* x11grab = av_find_input_format("x11grab");
-  if (!x11grab) return AVERROR_DEMUXER_NOT_FOUND;
-  AVDictionary* options = nullptr;
-  if (!size.isEmpty()) av_dict_set(&options, "video_size", size.toLatin1().constData(), 0);
-  av_dict_set(&options, "framerate", QByteArray::number(s.fps).constData(), 0);
-  av_dict_set(&options, "draw_mouse", s.cursor ? "1" : "0", 0);
-  AVFormatContext* raw = nullptr;
-  const int previousLevel = av_log_get_level();
-  av_log_set_level(AV_LOG_QUIET);  // a failure is said in our own words
-  const int rc = avformat_open_input(&raw, url.toLocal8Bit().constData(), x11grab, &options);
-  av_log_set_level(previousLevel);
-  av_dict_free(&options);
-  if (rc < 0) return rc;
-  out.reset(raw);
-  return 0;
-}
 
 struct FileCloser {
   void operator()(std::FILE* f) const {
@@ -228,12 +206,6 @@ bool writeBmp(std::FILE* file, const std::uint8_t* pixels, int stride, int width
 
 } // namespace
 
-struct ScreenRecorder::Device {
-  av::InputPtr input;
-  int width = 0, height = 0;
-  AVPixelFormat format = AV_PIX_FMT_NONE;
-};
-
 struct ScreenRecorder::Job {
   long long number = 0;
   std::int64_t timeUs = 0;
@@ -249,10 +221,9 @@ ScreenRecorder::~ScreenRecorder() {
 std::int64_t ScreenRecorder::nowUs() const { return av_gettime_relative(); }
 
 QString ScreenRecorder::start(const RecordSettings& settings) {
-  if (running()) return QStringLiteral("A recording is already running.");
+  // The portal's dialog runs an event loop inside open(), in which Record may be pressed again.
+  if (running() || opening_) return QStringLiteral("A recording is already running.");
   settings_ = settings;
-  if (const QString why = X11Unavailable(); settings_.display.isEmpty() && !why.isEmpty()) return why;
-  if (settings_.display.isEmpty()) settings_.display = qEnvironmentVariable("DISPLAY");
   const QRect r = settings_.region;
   if (r.width() < 1 || r.height() < 1 || r.x() < 0 || r.y() < 0)
     return QStringLiteral("The area %1x%2+%3+%4 cannot be recorded: it needs a size and a place on the screen.")
@@ -266,31 +237,17 @@ QString ScreenRecorder::start(const RecordSettings& settings) {
                           "earlier recording.")
         .arg(QDir::toNativeSeparators(settings_.folder), earlier);
 
-  auto device = std::make_unique<Device>();
-  const QString url = QStringLiteral("%1+%2,%3").arg(settings_.display).arg(r.x()).arg(r.y());
-  if (const int rc = openGrabber(url, QStringLiteral("%1x%2").arg(r.width()).arg(r.height()), settings_, device->input);
-      rc == AVERROR_DEMUXER_NOT_FOUND) {
-    return QStringLiteral("FFmpeg's x11grab device is not available: install libavdevice%1 (Debian's FFmpeg has it).")
-        .arg(LIBAVDEVICE_VERSION_MAJOR);
-  } else if (rc < 0) {
-    // Most often the area reaches beyond the screen: open the whole screen to say so.
-    av::InputPtr whole;
-    if (openGrabber(settings_.display, {}, settings_, whole) == 0 && whole->nb_streams > 0) {
-      const AVCodecParameters* p = whole->streams[0]->codecpar;
-      if (r.right() >= p->width || r.bottom() >= p->height)
-        return QStringLiteral("The area %1x%2+%3+%4 reaches beyond the screen (%5x%6).")
-            .arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).arg(p->width).arg(p->height);
-    }
-    return QStringLiteral("The X11 screen %1 cannot be recorded: %2.").arg(settings_.display, avError(rc));
-  }
-  if (device->input->nb_streams < 1) return QStringLiteral("The X11 screen %1 gives no picture.").arg(settings_.display);
-  const AVCodecParameters* p = device->input->streams[0]->codecpar;
-  device->width = p->width;
-  device->height = p->height;
-  device->format = static_cast<AVPixelFormat>(p->format);
-  device_ = std::move(device);
+  const CaptureBackend backend =
+      settings_.backend == CaptureBackend::Automatic ? ChooseCaptureBackend() : settings_.backend;
+  auto source = backend == CaptureBackend::Portal ? MakePortalSource() : MakeX11Source();
+  opening_ = true;
+  const QString why = source->open(settings_);
+  opening_ = false;
+  if (!why.isEmpty()) return why;
+  source_ = std::move(source);
+  restoreToken_ = source_->restoreToken();
 
-  const int frameBytes = std::max(1, av_image_get_buffer_size(device_->format, device_->width, device_->height, 1));
+  const int frameBytes = std::max(1, av_image_get_buffer_size(source_->format(), source_->width(), source_->height(), 1));
   // Half a second of frames (at least four) may wait for the writers, at most 256 MB.
   const std::size_t frames = std::max(4, settings_.fps / 2);
   queueLimit_ = std::max<std::size_t>(2 * std::size_t(frameBytes), std::min<std::size_t>(frames * frameBytes, 256u << 20));
@@ -318,11 +275,11 @@ void ScreenRecorder::grabLoop() {
   long long number = 0;
   for (;;) {
     av::PacketPtr packet(av_packet_alloc());
-    const int rc = av_read_frame(device_->input.get(), packet.get());
+    QString why;
+    const bool got = source_->next(packet.get(), why);
     const std::int64_t now = nowUs();
-    if (rc == AVERROR(EAGAIN)) continue;
-    if (rc < 0) {
-      if (!stop_) fail(QStringLiteral("The screen could no longer be read (%1); the recording stopped.").arg(avError(rc)));
+    if (!got) {
+      if (!stop_) fail(why);
       std::lock_guard lock(mutex_);
       if (!ended_) {
         endUs_ = now - pausedUs_ - (paused_ ? now - pauseBegan_ : 0);
@@ -376,25 +333,25 @@ void ScreenRecorder::writeLoop() {
       queueBytes_ -= std::size_t(job->packet->size);
       if (failed_) continue;  // nothing more after a failed write
     }
-    const int w = settings_.region.width(), h = settings_.region.height();
+    const int w = source_->width(), h = source_->height();
     const std::uint8_t* pixels = job->packet->data;
     int stride = 0;
     {
       std::uint8_t* planes[4] = {};
       int lines[4] = {};
-      av_image_fill_arrays(planes, lines, job->packet->data, device_->format, device_->width, device_->height, 1);
+      const AVPixelFormat format = source_->format();
+      av_image_fill_arrays(planes, lines, job->packet->data, format, w, h, 1);
       stride = lines[0];
-      if (device_->format != AV_PIX_FMT_BGR0 && device_->format != AV_PIX_FMT_BGRA) {
+      if (format != AV_PIX_FMT_BGR0 && format != AV_PIX_FMT_BGRA) {
         // Screens of other depths: converted to the 4-byte layout the writers take.
-        sws.reset(sws_getCachedContext(sws.release(), device_->width, device_->height, device_->format,
-                                       device_->width, device_->height, AV_PIX_FMT_BGR0, SWS_POINT, nullptr,
+        sws.reset(sws_getCachedContext(sws.release(), w, h, format, w, h, AV_PIX_FMT_BGR0, SWS_POINT, nullptr,
                                        nullptr, nullptr));
-        converted.resize(std::size_t(device_->width) * device_->height * 4);
+        converted.resize(std::size_t(w) * h * 4);
         std::uint8_t* dst[4] = {converted.data()};
-        const int dstLines[4] = {device_->width * 4};
-        if (sws) sws_scale(sws.get(), planes, lines, 0, device_->height, dst, dstLines);
+        const int dstLines[4] = {w * 4};
+        if (sws) sws_scale(sws.get(), planes, lines, 0, h, dst, dstLines);
         pixels = converted.data();
-        stride = device_->width * 4;
+        stride = w * 4;
       }
     }
     const QString name = RecordedFrameFileName(job->number, settings_.format);
@@ -478,15 +435,15 @@ Recording ScreenRecorder::stop() {
   wake_.notify_all();
   for (std::thread& t : writers_) t.join();
   writers_.clear();
-  device_.reset();
 
   std::sort(done_.begin(), done_.end());
   rec.folder = QDir(settings_.folder).absolutePath() + QLatin1Char('/');
   for (const auto& [number, time] : done_) rec.frames.append({RecordedFrameFileName(number, settings_.format), time});
   rec.startUs = begun_ ? startUs_ : endUs_;
   rec.endUs = endUs_;
-  rec.width = settings_.region.width();
-  rec.height = settings_.region.height();
+  rec.width = source_->width();
+  rec.height = source_->height();
+  source_.reset();
   rec.fps = settings_.fps;
   rec.grabbed = grabbed_;
   rec.dropped = dropped_;

@@ -1,6 +1,7 @@
 #pragma once
-// Records a region of an X11 screen into numbered lossless frame files (rec0001.png, ...)
-// through FFmpeg's x11grab device. One thread grabs at the chosen rate and stamps each frame
+// Records a region of the screen into numbered lossless frame files (rec0001.png, ...): on X11
+// through FFmpeg's x11grab device, on Wayland through the desktop portal's ScreenCast stream
+// (PipeWire), both behind one CaptureSource. One thread grabs at the chosen rate and stamps each frame
 // with its capture time; writer threads encode and write the files, so a slow disk or encoder
 // drops frames instead of delaying the grabs. Pausing keeps grabbing (the device would
 // otherwise catch up with a burst) but keeps nothing, and its time counts nowhere.
@@ -30,14 +31,22 @@ inline constexpr int kMinRecordFps = 1;
 inline constexpr int kMaxRecordFps = 60;
 inline constexpr int kDefaultRecordFps = 15;
 
+// How the screen is read: Automatic takes the portal in a Wayland session, else X11.
+enum class CaptureBackend { Automatic, X11, Portal };
+
 struct RecordSettings {
+  CaptureBackend backend = CaptureBackend::Automatic;
   QString display;  // X display, e.g. ":0"; empty: $DISPLAY
-  QRect region;     // in screen pixels
+  // In screen pixels (X11); through the portal in the desktop's logical pixels, the frames then
+  // having the monitor's own pixels (a scale factor of 2 gives frames twice the size).
+  QRect region;
   int fps = kDefaultRecordFps;
   bool cursor = false;
   QString folder;   // where the frame files go; must exist
   FrameFileFormat format = FrameFileFormat::Png;
   int writerThreads = 0;  // 0: one per core, at most 4
+  // Portal: the token of an earlier recording, so the desktop need not ask again; may be empty.
+  QString restoreToken;
 };
 
 struct RecordedFrame {
@@ -87,8 +96,17 @@ std::optional<QRect> ParseRegion(const QString& text);
 QString X11Unavailable(const std::function<QString(const char*)>& env);
 // The same for this process's environment.
 QString X11Unavailable();
-// Whether this is a Wayland session whose X11 display is XWayland (only X11 windows recorded).
-bool RunningOnXWayland();
+// The backend Automatic stands for: the portal in a Wayland session ($WAYLAND_DISPLAY set or
+// XDG_SESSION_TYPE=wayland), else X11.
+CaptureBackend ChooseCaptureBackend(const std::function<QString(const char*)>& env);
+CaptureBackend ChooseCaptureBackend();
+
+// The portal's restore token kept in the window state file `stateFile` (framora-window.ini);
+// an empty file name keeps nothing.
+QString LoadRestoreToken(const QString& stateFile);
+void KeepRestoreToken(const QString& stateFile, const QString& token);
+
+class CaptureSource;
 
 class ScreenRecorder {
 public:
@@ -108,6 +126,8 @@ public:
   long long framesWritten() const { return written_; }
   // Frames grabbed so far while not paused (written or about to be, or dropped).
   long long framesGrabbed() const { return grabbed_; }
+  // After a portal recording started: the token for the next one (empty otherwise).
+  QString restoreToken() const { return restoreToken_; }
   // Recorded time so far in ms, pauses taken out.
   std::int64_t elapsedMs() const;
   // Ends grabbing, waits for the writers and gives what was recorded.
@@ -123,8 +143,9 @@ private:
   std::int64_t nowUs() const;
 
   RecordSettings settings_;
-  struct Device;
-  std::unique_ptr<Device> device_;
+  std::unique_ptr<CaptureSource> source_;
+  bool opening_ = false;
+  QString restoreToken_;
   std::thread thread_;
   std::vector<std::thread> writers_;
   mutable std::mutex mutex_;

@@ -108,14 +108,16 @@ protected:
 
   static void setConfigHome(const QString& path) { qputenv("XDG_CONFIG_HOME", path.toUtf8()); }
 
-  // Creates the windows in program order and shows the main window (the start sequence runs).
-  void start() {
+  // Creates the windows in program order and shows the main window (the start sequence runs),
+  // with the files of the command line, if any.
+  void start(const QStringList& startFiles = {}) {
     form = std::make_unique<FormGif>(prompter);
     config = new FormConfig(prompter, form.get());
     frage = new FormFrage(prompter, form.get());
     form->setDialogs(config, frage);
     form->setSystemLanguageSource([this] { return systemLanguage; });
     form->setCommands(&commands);
+    form->setStartFiles(startFiles);
     form->show();
   }
 

@@ -2,7 +2,9 @@
 #include "app/AppFixture.h"
 #include "app/ThumbnailCache.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QDragEnterEvent>
 #include <QLibraryInfo>
 #include <QMimeData>
@@ -85,6 +87,99 @@ TEST_F(DesktopTest, DroppedFilesAndFoldersFollowTheAddRules) {
     EXPECT_EQ(calls.join(","), c.call) << c.name;
   }
   EXPECT_EQ(form->EditWidth->text(), "30") << "the new list measured its pictures";
+}
+
+TEST_F(DesktopTest, FilesOfTheCommandLineOpenOnceTheWindowIsUp) {
+  writePicture(pic("x.bmp"), 30, 20);
+  writePicture(pic("y.bmp"), 10, 40);
+  writeBytes(pic("clip.mp4"), "");
+  // 1 x 1 GIF89a files.
+  const QByteArray gif = QByteArray::fromHex(
+      "47494638396101000100f00000ff000000000021f90400000000002c00000000010001000002024401003b");
+  writeBytes(pic("a.gif"), gif);
+  writeBytes(pic("b.gif"), gif);
+  struct Case {
+    const char* name;
+    QStringList paths;
+    QStringList rows;  // the list's files
+    QString width;     // measured as Open measures
+    QString call;      // what the program was asked to do, if anything
+  };
+  const Case cases[] = {
+      {"no files: nothing opens", {}, {}, {}, {}},
+      {"pictures: a new list", {pic("x.bmp"), pic("y.bmp")}, {"x.bmp", "y.bmp"}, "30", {}},
+      {"one GIF: loaded as Load GIF", {pic("a.gif")}, {}, {}, "load gif a.gif"},
+      {"several GIFs: frames of a new list", {pic("a.gif"), pic("b.gif")}, {"a.gif", "b.gif"}, "1", {}},
+      {"a video: the video window", {pic("x.bmp"), pic("clip.mp4")}, {}, {}, "video clip.mp4"},
+  };
+  for (const Case& c : cases) {
+    calls.clear();
+    start(c.paths);
+    EXPECT_TRUE(usedFiles().isEmpty()) << c.name << ": nothing before the event loop runs";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(usedFiles(), c.rows) << c.name << ": " << usedFiles().join(",").toStdString();
+    calls.removeAll("update check");
+    calls.removeAll("start screen 1");
+    EXPECT_EQ(calls.join(","), c.call) << c.name;
+    EXPECT_TRUE(prompter.messages.isEmpty()) << c.name;
+    EXPECT_EQ(form->EditWidth->text(), c.width) << c.name;
+  }
+
+  // A missing file and one of no picture kind get the messages Open gives for them.
+  writeBytes(pic("notes.txt"), "not a picture");
+  for (const QString& bad : {pic("missing.bmp"), pic("notes.txt"), pic("gone.png")}) {
+    start();
+    prompter.openAnswers.enqueue({bad});
+    form->SpeedButton1->click();
+    const auto fromMenu = prompter.messages;
+    ASSERT_FALSE(fromMenu.isEmpty()) << bad.toStdString();
+    prompter.messages.clear();
+    start({bad});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompter.messages.size(), fromMenu.size()) << bad.toStdString();
+    for (int i = 0; i < fromMenu.size(); ++i) {
+      EXPECT_EQ(prompter.messages[i].text, fromMenu[i].text);
+      EXPECT_EQ(prompter.messages[i].kind, fromMenu[i].kind);
+    }
+    prompter.messages.clear();
+  }
+}
+
+TEST_F(DesktopTest, RecentFilesAreKeptNewestFirstWithoutTheGoneOnes) {
+  start();
+  writePicture(pic("x.bmp"), 30, 20);
+  for (const char* n : {"a.gif", "b.gif"}) writeBytes(pic(n), "GIF89a");
+  form->workspace().noteRecentFile(pic("a.gif"));
+  openPictures({"x.bmp"});
+  prompter.saveAnswers.enqueue(pic("list"));  // the extension comes with the save
+  form->Vorlagespeichern1->trigger();
+  form->workspace().noteRecentFile(pic("b.gif"));
+  form->workspace().noteRecentFile(pic("a.gif"));
+  EXPECT_EQ(form->workspace().recentFiles(), QStringList({pic("a.gif"), pic("b.gif"), pic("list.csv")}));
+
+  QFile::remove(pic("b.gif"));
+  form->close();
+  start();  // kept across starts, in the window settings file
+  emit form->File1->aboutToShow();
+  QStringList entries;
+  for (QAction* a : form->Recent1->actions()) entries << a->text();
+  EXPECT_EQ(entries, QStringList({"&1  " + pic("a.gif"), "&2  " + pic("list.csv")}));
+  EXPECT_TRUE(form->Recent1->isEnabled());
+
+  calls.clear();
+  form->Recent1->actions().at(0)->trigger();
+  EXPECT_EQ(calls, QStringList({"load gif a.gif"}));
+  form->Recent1->actions().at(1)->trigger();
+  EXPECT_EQ(usedFiles(), QStringList({"x.bmp"})) << "the template loaded";
+  EXPECT_EQ(form->workspace().recentFiles().first(), pic("list.csv")) << "and moved to the top";
+  EXPECT_TRUE(prompter.messages.isEmpty());
+
+  for (int i = 0; i < Workspace::MaxRecentFiles + 2; ++i) {
+    writeBytes(pic(QStringLiteral("%1.gif").arg(i)), "GIF89a");
+    form->workspace().noteRecentFile(pic(QStringLiteral("%1.gif").arg(i)));
+  }
+  EXPECT_EQ(form->workspace().recentFiles().size(), Workspace::MaxRecentFiles);
+  EXPECT_EQ(form->workspace().recentFiles().first(), pic("11.gif"));
 }
 
 TEST_F(DesktopTest, RowsDraggedWithinTheGridMoveAsOneStep) {

@@ -26,18 +26,22 @@ namespace {
 class RecorderTest : public ProgramFixture<> {
 protected:
   Xvfb x;
-  QByteArray savedDisplay = qgetenv("DISPLAY"), savedWayland = qgetenv("WAYLAND_DISPLAY");
+  QByteArray savedDisplay = qgetenv("DISPLAY"), savedWayland = qgetenv("WAYLAND_DISPLAY"),
+             savedSession = qgetenv("XDG_SESSION_TYPE");
 
   void SetUp() override {
     if (const QString why = x.start(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     ProgramFixture::SetUp();
     qputenv("DISPLAY", x.display().toUtf8());
     qunsetenv("WAYLAND_DISPLAY");
+    qputenv("XDG_SESSION_TYPE", "x11");
   }
   void TearDown() override {
     ProgramFixture::TearDown();
     qputenv("DISPLAY", savedDisplay);
     if (!savedWayland.isNull()) qputenv("WAYLAND_DISPLAY", savedWayland);
+    if (savedSession.isNull()) qunsetenv("XDG_SESSION_TYPE");
+    else qputenv("XDG_SESSION_TYPE", savedSession);
   }
   FormRecord& recorder() {
     program->showRecorder(1);
@@ -265,14 +269,19 @@ TEST_F(RecorderTest, TextsInBothLanguages) {
   }
 }
 
-TEST_F(RecorderTest, WithoutX11ItSaysWhatWorks) {
+TEST_F(RecorderTest, AnX11SessionWithoutDisplaySaysSoAWaylandOneUsesThePortal) {
   qunsetenv("DISPLAY");
-  qputenv("WAYLAND_DISPLAY", "wayland-0");
   form().SpeedButtonRecord->click();
   ASSERT_EQ(prompter.messages.size(), 1);
-  EXPECT_TRUE(prompter.messages.first().text.contains("X11 session")) << prompter.texts().join(u'|').toStdString();
-  EXPECT_TRUE(prompter.messages.first().text.contains("XWayland"));
+  EXPECT_TRUE(prompter.messages.first().text.contains("DISPLAY is not set")) << prompter.texts().join(u'|').toStdString();
   EXPECT_EQ(program->formRecord(), nullptr);
+
+  // The portal is asked only when recording starts.
+  qputenv("WAYLAND_DISPLAY", "wayland-0");
+  form().SpeedButtonRecord->click();
+  EXPECT_EQ(prompter.messages.size(), 1);
+  ASSERT_NE(program->formRecord(), nullptr);
+  EXPECT_EQ(program->formRecord()->session().stateFile, form().workspace().windowSettingsFile());
 }
 
 } // namespace

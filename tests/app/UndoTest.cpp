@@ -58,7 +58,7 @@ TEST_F(UndoTest, EveryKindOfStepIsUndoneAndRedone) {
       {"New list", [this] { form->SpeedButton2->click(); }},
       {"Frame options", [this] { frameOptionsOk(frage, "120"), form->SpeedButtonSettings->click(); }},
       {"Open template", [this] { prompter.openAnswers.enqueue({root.filePath("in.csv")}), form->Opentemplate1->trigger(); }},
-      {"Drop files", [this] { form->dropPaths({root.filePath("dropped")}, false); }},
+      {"Drop files", [this] { form->dropPaths({root.filePath("dropped")}, FileTarget::List); }},
       {"Edit folder", [this] { QTest::keyClicks(form->EditPfad, "xyz"); }},
       {"Edit width", [this] { QTest::keyClicks(form->EditWidth, "0"); }},
       {"Edit height", [this] { QTest::keyClick(form->EditHeight, Qt::Key_Delete); }},  // a character, not the rows

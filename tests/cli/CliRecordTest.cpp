@@ -1,11 +1,15 @@
 // framora-cli record against a private Xvfb: the frames and template it writes, building from
-// that template, Ctrl+C, and the command lines it refuses.
+// that template, Ctrl+C, and the command lines it refuses; then in a Wayland session through the
+// real desktop portal: the backend chosen by itself or by --backend, and the permission kept.
 #include "CliRun.h"
+#include "support/PortalSession.h"
 #include "support/Xvfb.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -141,6 +145,8 @@ TEST_F(CliRecordTest, RefusesWhatCannotBeRecorded) {
       {{"record", "--region", "10x10+0+0", "--fps", "61", "-o", out}, 64, "--fps needs"},
       {{"record", "--region", "10x10+0+0", "--seconds", "-1", "-o", out}, 64, "--seconds needs"},
       {{"record", "--region", "10x10+0+0", "--format", "gif", "-o", out}, 64, "--format needs png or bmp"},
+      {{"record", "--region", "10x10+0+0", "--backend", "wayland", "-o", out}, 64, "--backend needs portal or x11"},
+      {{"info", "x.gif", "--backend", "x11"}, 64, "--backend and --cursor belong to record"},
       {{"extract", "v.avi", "--seconds", "5", "-o", out}, 64, "belong to record"},
       {{"info", "x.gif", "--fps", "5"}, 64, "--fps belongs to build and record"},
       {{"record", "--region", "100x100+600+0", "--seconds", "1", "-o", out}, 1, "reaches beyond the screen (640x480)"},
@@ -153,6 +159,67 @@ TEST_F(CliRecordTest, RefusesWhatCannotBeRecorded) {
     EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
     EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
   }
+}
+
+// A Wayland session without X11: the test's portal and its PipeWire colour source (304x224).
+class CliPortalRecordTest : public CliRecordTest {
+protected:
+  PortalSession portal;
+
+  void SetUp() override {
+    const QString why = portal.start({.sourceArgs = QStringLiteral("--format BGRx --size 336x256 --margin 16")});
+    ASSERT_FALSE(why.startsWith(QLatin1String("error"))) << why.toStdString();
+    if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(dir.isValid());
+  }
+  Outcome wayland(const QStringList& args) const {
+    QString line = QStringLiteral("\"$CLI\"");
+    for (const QString& a : args) line += u' ' + shellQuote(a);
+    const QString command =
+        "CLI=" + shellQuote(QStringLiteral(FRAMORA_CLI)) + " DISPLAY= WAYLAND_DISPLAY=wayland-test" +
+        " DBUS_SESSION_BUS_ADDRESS=" + shellQuote(portal.env("DBUS_SESSION_BUS_ADDRESS")) +
+        " XDG_CONFIG_HOME=" + shellQuote(portal.env("XDG_CONFIG_HOME")) + " sh -c " + shellQuote(line);
+    return RunShell(command, dir.path());
+  }
+  int selectSourcesWithRestoreData() const {
+    QFile log(portal.env("BACKEND_LOG"));
+    EXPECT_TRUE(log.open(QIODevice::ReadOnly));
+    int n = 0;
+    for (const QByteArray& l : log.readAll().split('\n')) n += l.contains(" SelectSources ") && l.contains("monitor-0");
+    return n;
+  }
+};
+
+TEST_F(CliPortalRecordTest, AWaylandSessionRecordsThroughThePortalAndKeepsThePermission) {
+  ASSERT_TRUE(portal.send("3366cc"));
+  const QString frames = dir.filePath("rec"), csv = dir.filePath("rec.csv");
+  const Outcome r = wayland({"record", "--region", "120x80+10+20", "--fps", "20", "--seconds", "1", "-o", frames,
+                             "--template", csv});
+  ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+  const auto [rows, size] = readTemplate(csv);
+  EXPECT_NEAR(rows.size(), 20, 2);
+  EXPECT_EQ(size, (QStringList{"120", "80", QString::number(rows.size())}));
+  const QImage first(QDir(frames).filePath("rec0001.png"));
+  EXPECT_EQ(first.size(), QSize(120, 80));
+  EXPECT_EQ(first.pixel(0, 0) & 0xffffff, 0x3366ccu);
+
+  // The token the desktop gave is kept beside the settings and offered the next time.
+  QSettings state(portal.env("XDG_CONFIG_HOME") + "/gifanidat/framora-window.ini", QSettings::IniFormat);
+  const QString token = state.value("recorder/portal_restore_token").toString();
+  EXPECT_FALSE(token.isEmpty());
+  EXPECT_EQ(selectSourcesWithRestoreData(), 0);
+  const Outcome again = wayland({"record", "--backend", "portal", "--region", "16x16+0+0", "--seconds", "0.2", "-o",
+                                 dir.filePath("again")});
+  EXPECT_EQ(again.exit, 0) << again.err.toStdString();
+  EXPECT_EQ(selectSourcesWithRestoreData(), 1);
+  state.sync();
+  EXPECT_FALSE(state.value("recorder/portal_restore_token").toString().isEmpty());
+
+  // X11 forced where there is none.
+  const Outcome x11 = wayland({"record", "--backend", "x11", "--region", "16x16+0+0", "--seconds", "0.2", "-o",
+                               dir.filePath("x11")});
+  EXPECT_EQ(x11.exit, 1);
+  EXPECT_TRUE(x11.err.contains("XWayland")) << x11.err.toStdString();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <spawn.h>
 #include <string>
@@ -93,10 +94,13 @@ class ColourSequence {
 public:
   using Clock = std::chrono::steady_clock;
   ColourSequence(const Xvfb& x, QStringList colours, std::chrono::milliseconds step)
-      : thread_([this, &x, colours, step] {
+      : ColourSequence([&x](const QString& c) { x.paint(c); }, std::move(colours), step) {}
+  // `paint` shows a colour ("#rrggbb") and returns once it is on the screen.
+  ColourSequence(std::function<void(const QString&)> paint, QStringList colours, std::chrono::milliseconds step)
+      : thread_([this, paint, colours, step] {
           auto next = Clock::now();
           for (const QString& c : colours) {
-            x.paint(c);
+            paint(c);
             shown_.push_back(Clock::now());
             next += step;
             std::this_thread::sleep_until(next);

@@ -1,5 +1,7 @@
 // Recording a screen: the delay arithmetic and argument checks as tables, then real recordings
-// of a private Xvfb whose root window the test repaints at known times.
+// of a private Xvfb whose root window the test repaints at known times, and through the real
+// desktop portal of a private session bus whose PipeWire source the test repaints likewise.
+#include "support/PortalSession.h"
 #include "support/Xvfb.h"
 #include "video/ScreenRecorder.h"
 
@@ -52,18 +54,22 @@ TEST(RecordArguments, RegionsAndEnvironments) {
   struct Env {
     const char *display, *wayland, *session;
     bool available;
+    CaptureBackend chosen;
   };
   const Env envs[] = {
-      {":0", "", "x11", true},
-      {":0", "wayland-0", "wayland", true},  // XWayland
-      {"", "wayland-0", "wayland", false},
-      {"", "", "tty", false},
+      {":0", "", "x11", true, CaptureBackend::X11},
+      {":0", "wayland-0", "wayland", true, CaptureBackend::Portal},  // XWayland
+      {"", "wayland-0", "wayland", false, CaptureBackend::Portal},
+      {":0", "", "wayland", true, CaptureBackend::Portal},
+      {"", "", "tty", false, CaptureBackend::X11},
   };
   for (const Env& e : envs) {
-    const QString why = X11Unavailable([&](const char* name) {
+    const auto env = [&](const char* name) {
       const QByteArray n(name);
       return QString::fromLatin1(n == "DISPLAY" ? e.display : n == "WAYLAND_DISPLAY" ? e.wayland : e.session);
-    });
+    };
+    const QString why = X11Unavailable(env);
+    EXPECT_EQ(ChooseCaptureBackend(env), e.chosen) << e.display << e.wayland << e.session;
     EXPECT_EQ(why.isEmpty(), e.available) << e.display << e.wayland;
     if (QByteArray(e.wayland).size() && !e.available) EXPECT_TRUE(why.contains(QStringLiteral("XWayland"))) << why.toStdString();
   }
@@ -91,6 +97,68 @@ int totalMs(const Recording& rec) {
   return std::accumulate(d.begin(), d.end(), 0);
 }
 
+const QStringList kColours = {"#ff0000", "#00ff00", "#0000ff", "#ffff00", "#ff00ff", "#00ffff", "#ffffff", "#808080"};
+
+// The frames show the colours in order and nothing else (black before the first); each colour
+// on the screen for more than a period is seen, for as long as it was there.
+void expectColoursInOrder(const Recording& rec, const QStringList& colours, const ColourSequence& paint, double period) {
+  const auto seen = runs(rec);
+  QList<QRgb> expected;
+  for (const QString& name : colours) expected.append(QColor(name).rgb() & 0xffffff);
+  qsizetype from = 0;
+  for (qsizetype i = 0; i < seen.size(); ++i) {
+    if (i == 0 && seen[i].first == 0) continue;  // black before the first colour
+    const qsizetype k = expected.indexOf(seen[i].first, from);
+    ASSERT_GE(k, 0) << "run " << i << " shows " << std::hex << seen[i].first;
+    for (qsizetype skipped = from; skipped < k; ++skipped)
+      EXPECT_LT(paint.shownMs(int(skipped)), period + 30) << "colour " << skipped << " missing";
+    if (i > 0 && i + 1 < seen.size()) EXPECT_NEAR(seen[i].second, paint.shownMs(int(k)), period + 25) << "run " << i;
+    from = k + 1;
+  }
+  EXPECT_EQ(from, expected.size());
+}
+
+// The rate asked for within 5 %; the delays make the recorded time (2 %), which lies within the
+// test's own clock less the wait for the first grab and the last one (a period each, and some
+// scheduling).
+void expectRateAndTimes(const Recording& rec, int fps, double wallMs) {
+  const double seconds = rec.durationMs() / 1000.0, period = 1000.0 / fps;
+  EXPECT_NEAR(double(rec.frames.size()), fps * seconds, 0.05 * fps * seconds);
+  EXPECT_NEAR(totalMs(rec), rec.durationMs(), 0.02 * rec.durationMs());
+  EXPECT_LE(totalMs(rec), wallMs + 5);
+  EXPECT_GE(totalMs(rec), wallMs - 2 * period - 50);
+}
+
+struct RateCase {
+  int fps;
+  FrameFileFormat format;
+};
+constexpr RateCase kRateCases[] = {{15, FrameFileFormat::Png}, {30, FrameFileFormat::Bmp}};
+
+// Records into `folder` while `paint` shows black, then kColours for 100 ms each, and checks what
+// every source promises: the files listed, the rate, the delays, the colours in order.
+Recording recordColours(RecordSettings settings, const QString& folder, RateCase c,
+                        const std::function<void(const QString&)>& paint) {
+  SCOPED_TRACE(c.fps);
+  settings.folder = folder;
+  settings.fps = c.fps;
+  settings.format = c.format;
+  paint(QStringLiteral("#000000"));
+  ScreenRecorder recorder;
+  EXPECT_EQ(recorder.start(settings).toStdString(), "");
+  const auto began = Clock::now();
+  ColourSequence colours(paint, kColours, 100ms);
+  colours.wait();
+  std::this_thread::sleep_for(100ms);
+  const Recording rec = recorder.stop();
+  const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+  EXPECT_EQ(rec.error, QString());
+  EXPECT_EQ(QDir(settings.folder).entryList(QDir::Files).size(), rec.frames.size());
+  expectRateAndTimes(rec, c.fps, wallMs);
+  expectColoursInOrder(rec, kColours, colours, 1000.0 / c.fps);
+  return rec;
+}
+
 class ScreenRecorderTest : public ::testing::Test {
 protected:
   Xvfb x;
@@ -108,54 +176,9 @@ protected:
 };
 
 TEST_F(ScreenRecorderTest, FramesFollowThePictureAndTheDelaysItsTimes) {
-  const QStringList colours = {"#ff0000", "#00ff00", "#0000ff", "#ffff00", "#ff00ff", "#00ffff", "#ffffff", "#808080"};
-  struct Case {
-    int fps;
-    FrameFileFormat format;
-  };
-  for (const Case c : {Case{15, FrameFileFormat::Png}, Case{30, FrameFileFormat::Bmp}}) {
-    SCOPED_TRACE(c.fps);
+  for (const RateCase c : kRateCases) {
     QTemporaryDir out;
-    settings.folder = out.path();
-    settings.fps = c.fps;
-    settings.format = c.format;
-    ASSERT_TRUE(x.paint(QStringLiteral("#000000")));
-    ScreenRecorder recorder;
-    ASSERT_EQ(recorder.start(settings).toStdString(), "");
-    const auto began = Clock::now();
-    ColourSequence paint(x, colours, 100ms);
-    paint.wait();
-    std::this_thread::sleep_for(100ms);
-    const Recording rec = recorder.stop();
-    const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
-    const double period = 1000.0 / c.fps;
-
-    EXPECT_EQ(rec.error, QString());
-    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), rec.frames.size());
-    // The rate asked for: within 5 % of fps x recorded time.
-    EXPECT_NEAR(double(rec.frames.size()), c.fps * rec.durationMs() / 1000.0, 0.05 * c.fps * rec.durationMs() / 1000.0);
-    // The delays make the recorded time (2 %); that lies within the test's own clock less the
-    // wait for the first grab and the last one (a period each, and some scheduling).
-    EXPECT_NEAR(totalMs(rec), rec.durationMs(), 0.02 * rec.durationMs());
-    EXPECT_LE(totalMs(rec), wallMs + 5);
-    EXPECT_GE(totalMs(rec), wallMs - 2 * period - 50);
-
-    // The colours in order and nothing else; each on the screen for more than a period seen, and
-    // for as long as it was there.
-    const auto seen = runs(rec);
-    QList<QRgb> expected;
-    for (const QString& name : colours) expected.append(QColor(name).rgb() & 0xffffff);
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < seen.size(); ++i) {
-      if (i == 0 && seen[i].first == 0) continue;  // black before the first colour
-      const qsizetype k = expected.indexOf(seen[i].first, from);
-      ASSERT_GE(k, 0) << "run " << i << " shows " << std::hex << seen[i].first;
-      for (qsizetype skipped = from; skipped < k; ++skipped)
-        EXPECT_LT(paint.shownMs(int(skipped)), period + 30) << "colour " << skipped << " missing";
-      if (i > 0 && i + 1 < seen.size()) EXPECT_NEAR(seen[i].second, paint.shownMs(int(k)), period + 25) << "run " << i;
-      from = k + 1;
-    }
-    EXPECT_EQ(from, expected.size());
+    recordColours(settings, out.path(), c, [this](const QString& colour) { x.paint(colour); });
   }
 }
 
@@ -268,6 +291,207 @@ TEST_F(ScreenRecorderTest, AnAreaBeyondTheScreenIsRefused) {
   EXPECT_EQ(recorder.start(settings), QStringLiteral("The area 100x100+600+0 reaches beyond the screen (640x480)."));
   EXPECT_FALSE(recorder.running());
   EXPECT_EQ(files(), QStringList());
+}
+
+
+// Through the real xdg-desktop-portal: its ScreenCast backend is the test's, its stream a
+// PipeWire source of 336x256 pixels in RGBx with padded rows, whose crop rectangle leaves a
+// 304x224 monitor inside a grey border.
+class PortalRecorderTest : public ::testing::Test {
+protected:
+  PortalSession portal;
+  QTemporaryDir dir;
+  RecordSettings settings;
+  QByteArray savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+
+  void SetUp() override { up(portal, {}); }
+  void TearDown() override {
+    if (savedBus.isNull()) qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    else qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
+  }
+  // Starts `p` and points this process's session bus at it; skips the test when a part is missing.
+  void up(PortalSession& p, PortalSession::Options o) {
+    o.sourceArgs = QStringLiteral("--format RGBx --size 336x256 --margin 16 --rate 60");
+    const QString why = p.start(o);
+    ASSERT_FALSE(why.startsWith(QLatin1String("error"))) << why.toStdString();
+    if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(dir.isValid());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", p.env(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")).toUtf8());
+    settings.backend = CaptureBackend::Portal;
+    settings.region = QRect(100, 60, 160, 120);
+    settings.folder = dir.path();
+  }
+  void paint(const QString& colour) { ASSERT_TRUE(portal.send(colour.mid(1))); }
+  QStringList files() const { return QDir(dir.path()).entryList(QDir::Files); }
+  QStringList selectSourcesCalls() const {
+    QFile log(portal.env(QStringLiteral("BACKEND_LOG")));
+    EXPECT_TRUE(log.open(QIODevice::ReadOnly));
+    QStringList calls;
+    for (const QByteArray& line : log.readAll().split('\n'))
+      if (line.contains(" SelectSources ")) calls.append(QString::fromUtf8(line));
+    return calls;
+  }
+};
+
+TEST_F(PortalRecorderTest, FramesFollowThePictureAndTheDelaysItsTimes) {
+  for (const RateCase c : kRateCases) {
+    QTemporaryDir out;
+    const Recording rec =
+        recordColours(settings, out.path(), c, [this](const QString& colour) { paint(colour); });
+    // Crop and stride: the area's corners show the last colour, not the grey border.
+    EXPECT_EQ(QSize(rec.width, rec.height), QSize(160, 120));
+    ASSERT_FALSE(rec.frames.isEmpty());
+    const QImage last(rec.folder + rec.frames.last().file);
+    ASSERT_EQ(last.size(), QSize(160, 120));
+    for (const QPoint p : {QPoint(0, 0), QPoint(159, 0), QPoint(0, 119), QPoint(159, 119)})
+      EXPECT_EQ(last.pixel(p) & 0xffffff, 0x808080u) << p.x() << "," << p.y();
+  }
+}
+
+TEST_F(PortalRecorderTest, PauseLeavesNoGapAndCancelNoFile) {
+  settings.fps = 20;
+  paint(QStringLiteral("#ff0000"));
+  ScreenRecorder recorder;
+  ASSERT_EQ(recorder.start(settings).toStdString(), "");
+  std::this_thread::sleep_for(500ms);
+  recorder.pause();
+  paint(QStringLiteral("#00ff00"));  // shown only while paused
+  std::this_thread::sleep_for(600ms);
+  paint(QStringLiteral("#0000ff"));
+  std::this_thread::sleep_for(50ms);
+  recorder.resume();
+  std::this_thread::sleep_for(500ms);
+  const Recording rec = recorder.stop();
+  const auto seen = runs(rec);
+  ASSERT_EQ(seen.size(), 2);
+  EXPECT_EQ(seen[0].first, 0xff0000u);
+  EXPECT_EQ(seen[1].first, 0x0000ffu);
+  EXPECT_NEAR(totalMs(rec), 1000, 2 * 50 + 30);
+
+  QTemporaryDir other;
+  settings.folder = other.path();
+  ASSERT_EQ(recorder.start(settings).toStdString(), "");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_GT(recorder.framesWritten(), 0);
+  recorder.cancel();
+  EXPECT_EQ(QDir(other.path()).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(PortalRecorderTest, TheChoicesReachTheDesktopAndTheRestoreTokenIsHandedOn) {
+  ScreenRecorder recorder;
+  ASSERT_EQ(recorder.start(settings).toStdString(), "");
+  const QString first = recorder.restoreToken();
+  recorder.cancel();
+  EXPECT_FALSE(first.isEmpty());
+
+  settings.restoreToken = first;
+  settings.cursor = true;
+  ASSERT_EQ(recorder.start(settings).toStdString(), "");
+  recorder.cancel();
+  EXPECT_FALSE(recorder.restoreToken().isEmpty());
+
+  // Monitors and windows, the cursor hidden and then embedded, kept until revoked; the second
+  // time the portal found the token and gave the backend what it stored with it.
+  const QStringList calls = selectSourcesCalls();
+  ASSERT_EQ(calls.size(), 2);
+  for (const char* part : {"\"types\": 3", "\"multiple\": False", "\"persist_mode\": 2"})
+    EXPECT_TRUE(calls[0].contains(part) && calls[1].contains(part)) << part;
+  EXPECT_TRUE(calls[0].contains("\"cursor_mode\": 1")) << calls[0].toStdString();
+  EXPECT_TRUE(calls[1].contains("\"cursor_mode\": 2")) << calls[1].toStdString();
+  EXPECT_FALSE(calls[0].contains("restore_data")) << calls[0].toStdString();
+  EXPECT_TRUE(calls[1].contains("monitor-0")) << calls[1].toStdString();
+}
+
+TEST_F(PortalRecorderTest, WhatCannotBeRecordedIsSaid) {
+  ScreenRecorder recorder;
+  settings.region = QRect(200, 0, 160, 120);
+  EXPECT_EQ(recorder.start(settings), QStringLiteral("The area 160x120+200+0 reaches beyond the screen (304x224)."));
+
+  settings.region = QRect(0, 0, 16, 16);
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus").toUtf8());
+  EXPECT_TRUE(recorder.start(settings).contains(QStringLiteral("needs the desktop portal")));
+
+  PortalSession refusing;
+  up(refusing, {.cancel = true});
+  if (IsSkipped() || HasFatalFailure()) return;
+  EXPECT_EQ(recorder.start(settings), QStringLiteral("The screen recording was cancelled in the desktop's dialog."));
+  EXPECT_FALSE(recorder.running());
+  EXPECT_EQ(files(), QStringList());
+}
+
+TEST_F(PortalRecorderTest, AScaledMonitorGivesFramesInItsOwnPixelsAWindowIsRecordedWhole) {
+  struct Case {
+    const char* what;
+    PortalSession::Options options;
+    QRect region;
+    QSize frames;
+  };
+  const Case cases[] = {
+      {"monitor at 200 %: 304x224 pixels, 152x112 logical", {.scale = 2}, QRect(50, 30, 80, 60), QSize(160, 120)},
+      {"a window of 304x224", {.window = true}, QRect(0, 0, 16, 16), QSize(304, 224)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PortalSession other;
+    up(other, c.options);
+    if (IsSkipped() || HasFatalFailure()) return;
+    settings.region = c.region;
+    // Each case records into a folder of its own: the recorder never writes over earlier frames.
+    settings.folder = QDir(dir.path()).filePath(QString::number(&c - cases));
+    ASSERT_TRUE(QDir().mkpath(settings.folder));
+    ASSERT_TRUE(other.send(QStringLiteral("336699")));
+    ScreenRecorder recorder;
+    ASSERT_EQ(recorder.start(settings).toStdString(), "");
+    std::this_thread::sleep_for(300ms);
+    const Recording rec = recorder.stop();
+    EXPECT_EQ(QSize(rec.width, rec.height), c.frames);
+    ASSERT_FALSE(rec.frames.isEmpty());
+    const QImage frame(rec.folder + rec.frames.last().file);
+    EXPECT_EQ(frame.size(), c.frames);
+    for (const QPoint p : {QPoint(0, 0), QPoint(c.frames.width() - 1, c.frames.height() - 1)})
+      EXPECT_EQ(frame.pixel(p) & 0xffffff, 0x336699u);
+  }
+}
+
+// End to end: a headless sway (pixman) and xdg-desktop-portal-wlr without a chooser, recording
+// HEADLESS-1 while sway repaints its background.
+TEST(SwayPortalTest, RecordsTheOutputWhileItsBackgroundChanges) {
+  const QByteArray savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+  PortalSession sway;
+  const QString why = sway.start({.sway = true});
+  ASSERT_FALSE(why.startsWith(QLatin1String("error"))) << why.toStdString();
+  if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+  qputenv("DBUS_SESSION_BUS_ADDRESS", sway.env(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")).toUtf8());
+  QTemporaryDir dir;
+  RecordSettings settings;
+  settings.backend = CaptureBackend::Portal;
+  settings.region = QRect(100, 60, 160, 120);
+  settings.folder = dir.path();
+  settings.fps = 15;
+  ScreenRecorder recorder;
+  const QString error = recorder.start(settings);
+  if (!error.isEmpty()) {
+    QFile log(sway.env(QStringLiteral("BACKEND_LOG")));
+    const bool refused = log.open(QIODevice::ReadOnly) && log.readAll().contains("unable to receive a valid format");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
+    if (refused)
+      GTEST_SKIP() << "the installed xdg-desktop-portal-wlr refuses screencast without DMA-BUF (its 0.7.0 does this "
+                      "under the pixman renderer): "
+                   << error.toStdString();
+    FAIL() << error.toStdString();
+  }
+  const auto began = Clock::now();
+  const QStringList colours = {"#ff0000", "#00ff00", "#0000ff"};
+  ColourSequence paint(
+      [&](const QString& c) { sway.send(QStringLiteral("output HEADLESS-1 bg %1 solid_color").arg(c)); }, colours,
+      400ms);
+  paint.wait();
+  const Recording rec = recorder.stop();
+  const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+  qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
+  EXPECT_EQ(rec.error, QString());
+  expectRateAndTimes(rec, settings.fps, wallMs);
+  expectColoursInOrder(rec, colours, paint, 1000.0 / settings.fps);
 }
 
 } // namespace
