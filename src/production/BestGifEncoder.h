@@ -20,7 +20,6 @@ public:
   void endFirstPass() override;
   std::shared_ptr<FrameWork> prepare(const RgbaImage& frame) const override;
   bool keeps(int index) const override { return layout_->Kept(index); }
-  int minimumDelayMs() const override { return 20; }  // 2 hundredths: players slow shorter ones down
   void add(EncoderFrame frame) override;
   void finish(const QString& path) override;
   int framesWritten() const override { return framesWritten_; }

@@ -9,12 +9,12 @@ namespace framora {
 
 const std::vector<OutputFormat>& OutputFormats() {
   static const std::vector<OutputFormat> formats = {
-      {{"gif"}, {}, true, false, false, nullptr},
-      {{"webp"}, "WebP animation", false, true, true, [](const QString&) { return MakeFFmpegEncoder(WebPFormat()); }},
-      {{"apng", "png"}, "APNG animation", false, false, false,
+      {{"gif"}, {}, true, false, false, 20, 50000, nullptr},
+      {{"webp"}, "WebP animation", false, true, true, 1, 50000, [](const QString&) { return MakeFFmpegEncoder(WebPFormat()); }},
+      {{"apng", "png"}, "APNG animation", false, false, false, 1, 50000,
        [](const QString& e) { return MakeFFmpegEncoder(ApngFormat(e == QLatin1String("png") ? "png" : "apng")); }},
-      {{"mp4"}, "MP4 video", false, true, false, [](const QString&) { return MakeFFmpegEncoder(Mp4Format()); }},
-      {{"webm"}, "WebM video", false, true, false, [](const QString&) { return MakeFFmpegEncoder(WebMFormat()); }},
+      {{"mp4"}, "MP4 video", false, true, false, 1, 50000, [](const QString&) { return MakeFFmpegEncoder(Mp4Format()); }},
+      {{"webm"}, "WebM video", false, true, false, 1, 50000, [](const QString&) { return MakeFFmpegEncoder(WebMFormat()); }},
   };
   return formats;
 }

@@ -63,8 +63,6 @@ public:
   // Frames the encoder kept from the first pass are not read again: add() gets them without an
   // image. Called on the workers.
   virtual bool keeps(int /*index*/) const { return false; }
-  // The shortest delay the format keeps; shorter ones are raised to it.
-  virtual int minimumDelayMs() const { return 1; }
   // The frames, in order, on the thread that called begin().
   virtual void add(EncoderFrame frame) = 0;
   // Writes the file, replacing an old one only when complete; nothing is left on failure.
@@ -80,6 +78,10 @@ struct OutputFormat {
   QString filterName;       // its entry in the export dialog ("WebP animation"); empty: not offered
   bool gif = false;         // written by the GIF writers (the classic build or, with its options, the best one)
   bool takesQuality = false, takesLossless = false;
+  // Delays in ms the format keeps: shorter ones are raised, longer ones lowered, each with a box.
+  // GIF: those of the best writer (2 hundredths: players slow shorter ones down); the classic
+  // build keeps its own limits in hundredths.
+  int minimumDelayMs = 1, maximumDelayMs = 50000;
   // The true-colour encoder; nullptr for GIF.
   std::unique_ptr<FrameEncoder> (*make)(const QString& extension) = nullptr;
 };

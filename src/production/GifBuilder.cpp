@@ -64,7 +64,7 @@ int delayHundredths(const QString& cell, int row, BuildObserver& tell, Prompter&
 }
 
 // A delay cell in milliseconds for a frame encoder, kept to the ms within its limits.
-int delayMilliseconds(const QString& cell, int minimum, int row, BuildObserver& tell, Prompter& prompter) {
+int delayMilliseconds(const QString& cell, int minimum, int maximum, int row, BuildObserver& tell, Prompter& prompter) {
   using N = BuildObserver::DelayNotice;
   const std::optional<int> ms = toInt(trimBlanks(cell));
   if (!ms) {
@@ -75,9 +75,9 @@ int delayMilliseconds(const QString& cell, int minimum, int row, BuildObserver& 
     noticeDelay(tell, prompter, row, N::Raised, MessageKind::Information, QStringLiteral("Minimum delay %1ms!").arg(minimum));
     return minimum;
   }
-  if (*ms > 50000) {
-    noticeDelay(tell, prompter, row, N::Lowered, MessageKind::Information, QStringLiteral("Maximum delay 50000ms!"));
-    return 50000;
+  if (*ms > maximum) {
+    noticeDelay(tell, prompter, row, N::Lowered, MessageKind::Information, QStringLiteral("Maximum delay %1ms!").arg(maximum));
+    return maximum;
   }
   return *ms;
 }
@@ -344,6 +344,8 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
 void GifBuilder::buildFrames(FrameEncoder& encoder, Run& run, BuildResult& result, const OutputPathQuery& outputPath) {
   const BuildInputs& inputs = run.inputs;
   BuildObserver& tell = run.tell;
+  // Every encoder's extension has its row in the format table.
+  const OutputFormat& format = *OutputFormatFor(QStringLiteral("frames.") + encoder.extension());
   const int n = static_cast<int>(run.rows.size());
   result.outcome = BuildResult::Outcome::Failed;
   const auto fail = [&](const QString& text) { prompter_.message(MessageKind::Error, text); };
@@ -446,7 +448,7 @@ void GifBuilder::buildFrames(FrameEncoder& encoder, Run& run, BuildResult& resul
       if (!twoPasses) loaded(i, frame);
       EncoderFrame added;
       added.index = i;
-      added.delayMs = delayMilliseconds(row.delay, encoder.minimumDelayMs(), i, tell, prompter_);
+      added.delayMs = delayMilliseconds(row.delay, format.minimumDelayMs, format.maximumDelayMs, i, tell, prompter_);
       added.disposal = *disposal >= 1 && *disposal <= 3 ? *disposal : 0;
       added.image = std::move(frame.canvas);
       added.prepared = std::move(frame.work);
