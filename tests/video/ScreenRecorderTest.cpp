@@ -430,14 +430,15 @@ TEST_F(PortalRecorderTest, AScaledMonitorGivesFramesInItsOwnPixelsAWindowIsRecor
       {"monitor at 200 %: 304x224 pixels, 152x112 logical", {.scale = 2}, QRect(50, 30, 80, 60), QSize(160, 120)},
       {"a window of 304x224", {.window = true}, QRect(0, 0, 16, 16), QSize(304, 224)},
   };
+  const QString base = settings.folder;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PortalSession other;
     up(other, c.options);
     if (IsSkipped() || HasFatalFailure()) return;
     settings.region = c.region;
-    // Each case records into a folder of its own: the recorder never writes over earlier frames.
-    settings.folder = QDir(dir.path()).filePath(QString::number(&c - cases));
+    // A folder of its own: a recording never goes where frames of another one lie.
+    settings.folder = QDir(base).filePath(QString::number(&c - cases));
     ASSERT_TRUE(QDir().mkpath(settings.folder));
     ASSERT_TRUE(other.send(QStringLiteral("336699")));
     ScreenRecorder recorder;
