@@ -246,31 +246,36 @@ SplitResult GifSplitter::SplitComposedFrames(const GIFImage& image, GIFAnimator&
                                              int language) {
   const Rgb key = SeeThroughColour(image);
   bool anySeeThrough = false;
-  SplitResult result = split(image, defaultFolder, language, true, [&](const GIFFrame&, int index) {
-    const Canvas& canvas = player.Compose(index);
-    if (canvas.pixels.empty())
-      throw std::runtime_error(QStringLiteral("Frame %1 cannot be composed on the logical screen of %2 x %3")
-                           .arg(index)
-                           .arg(player.Image().ScreenWidth())
-                           .arg(player.Image().ScreenHeight())
-                           .toStdString());
-    bool seeThrough = false;
-    Bitmap bitmap = ComposedBitmap(canvas, key, &seeThrough);
-    anySeeThrough = anySeeThrough || seeThrough;
-    return bitmap;
-  });
-  if (anySeeThrough) {
+  // Settled before "Frames saved in" is shown, so that the list shows its final rows.
+  const auto seeThroughRows = [&](SplitResult& result) {
+    if (!anySeeThrough) return;
     result.transparentColour = key;
     // Each frame is the whole picture: a frame that is cleared before the next one is drawn
     // lets nothing of it show through the next one's see-through pixels.
     FrameListModel& rows = editor_.model();
     for (int i = 0; i < result.framesWritten; ++i) rows.setCell(i, FrameListModel::DisposalColumn, QStringLiteral("2"));
-  }
-  return result;
+  };
+  return split(
+      image, defaultFolder, language, true,
+      [&](const GIFFrame&, int index) {
+        const Canvas& canvas = player.Compose(index);
+        if (canvas.pixels.empty())
+          throw std::runtime_error(QStringLiteral("Frame %1 cannot be composed on the logical screen of %2 x %3")
+                                       .arg(index)
+                                       .arg(player.Image().ScreenWidth())
+                                       .arg(player.Image().ScreenHeight())
+                                       .toStdString());
+        bool seeThrough = false;
+        Bitmap bitmap = ComposedBitmap(canvas, key, &seeThrough);
+        anySeeThrough = anySeeThrough || seeThrough;
+        return bitmap;
+      },
+      seeThroughRows);
 }
 
 SplitResult GifSplitter::split(const GIFImage& image, const QString& defaultFolder, int language, bool composed,
-                               const std::function<Bitmap(const GIFFrame& frame, int index)>& picture) {
+                               const std::function<Bitmap(const GIFFrame& frame, int index)>& picture,
+                               const std::function<void(SplitResult&)>& written) {
   SplitResult result;
   result.composed = composed;
   result.folder = FrameOutputFolder(defaultFolder);
@@ -330,6 +335,7 @@ SplitResult GifSplitter::split(const GIFImage& image, const QString& defaultFold
     result.framesWritten = i + 1;
     told().progress(i + 1, n);
   }
+  if (written) written(result);
   if (n > 0)
     prompter_.message(MessageKind::Information, ProductionTextsFor(language).TextFramesSavedIn + result.folder);
   result.outcome = SplitResult::Outcome::Split;

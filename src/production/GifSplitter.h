@@ -113,8 +113,10 @@ public:
 
 private:
   SplitObserver& told();
+  // `written`, when set, runs once every frame is written, before the closing message.
   SplitResult split(const GIFImage& image, const QString& defaultFolder, int language, bool composed,
-                    const std::function<Bitmap(const GIFFrame& frame, int index)>& picture);
+                    const std::function<Bitmap(const GIFFrame& frame, int index)>& picture,
+                    const std::function<void(SplitResult&)>& written = {});
   FrameListEditor& editor_;
   Prompter& prompter_;
   QString sourceName_;  // the GIF being split, which names a fresh folder
