@@ -82,10 +82,11 @@ Rgb GifSplitter::SeeThroughColour(const GIFImage& image) {
     }
   }
   if (first && !opaque.count(rgbKey(*first))) return *first;
-  // At most 256 colours per table: a colour free of them all is found among few candidates.
-  for (std::uint32_t v = 0xFF00FFu;; v = (v * 2654435761u + 0x9E3779B9u) & 0xFFFFFFu)
-    if (!opaque.count(v))
-      return Rgb{static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+  // Unless the tables hold all 2^24 colours, a free one is found, mostly among the first few
+  // candidates; the sequence visits every colour once.
+  std::uint32_t v = 0xFF00FFu;
+  for (std::uint32_t n = 0; n < (1u << 24) && opaque.count(v); ++n) v = (v * 2654435761u + 0x9E3779B9u) & 0xFFFFFFu;
+  return Rgb{static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
 }
 
 std::optional<int> GifSplitter::LoopCount(const GIFImage& image) {
