@@ -114,6 +114,7 @@ struct OutputFormat {
   // GIF: those of the best writer (2 hundredths: players slow shorter ones down); the classic
   // build keeps its own limits in hundredths.
   int minimumDelayMs = 1, maximumDelayMs = 50000;
+  // Its encoder for one of its extensions (GIF: the classic or the best writer, by the choices).
   std::unique_ptr<FrameEncoder> (*make)(const QString& extension, const EncoderChoices& choices) = nullptr;
 };
 
