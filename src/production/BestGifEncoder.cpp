@@ -39,8 +39,8 @@ struct Reduced : FrameWork {
 };
 } // namespace
 
-std::shared_ptr<FrameWork> BestGifEncoder::prepare(const RgbaImage& frame) const {
-  return std::make_shared<Reduced>(reducer_->Reduce(frame));
+std::shared_ptr<FrameWork> BestGifEncoder::prepare(const Picture&, const RgbaImage& canvas) const {
+  return std::make_shared<Reduced>(reducer_->Reduce(canvas));
 }
 
 void BestGifEncoder::add(EncoderFrame frame) {

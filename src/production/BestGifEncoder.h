@@ -18,7 +18,7 @@ public:
   bool wantsFirstPass() const override { return options_.palette == PaletteKind::Best; }
   void look(const RgbaImage& frame) override { analysis_->Add(frame); }
   void endFirstPass() override;
-  std::shared_ptr<FrameWork> prepare(const RgbaImage& frame) const override;
+  std::shared_ptr<FrameWork> prepare(const Picture& picture, const RgbaImage& canvas) const override;
   bool keeps(int index) const override { return layout_->Kept(index); }
   void add(EncoderFrame frame) override;
   void finish(const QString& path) override;

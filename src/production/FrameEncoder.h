@@ -1,13 +1,17 @@
 #pragma once
-// Encoders that take the frames as loaded, in true colour with alpha, instead of the classic
-// build's palette frames: the best GIF writer and the FFmpeg-based WebP, APNG, MP4 and WebM
-// writers. The build loads every frame on the workers, places it on the canvas
-// (PlaceOnCanvas), and hands it over in row order with its delay in milliseconds; the file
-// name may be known only when all frames are in (the window asks for it then).
+// The one encoder interface every output format implements: the classic GIF writer
+// (GifEncoder.h), the best GIF writer, and FFmpeg's WebP, APNG, MP4 and WebM writers. The
+// build's frame source loads every frame on the workers, places it on the canvas in true
+// colour (PlaceOnCanvas) unless the encoder takes the picture as loaded (the classic GIF
+// writer, which reduces it itself), lets the encoder prepare it there, and hands it over in
+// row order with its delay; the file name may be known only when all frames are in (the
+// window asks for it then).
 //
 // Adding a format: one class deriving from FrameEncoder and one row in the format table of
 // FrameEncoder.cpp; the build, the export dialog and framora-cli read that table.
+#include "codec/BestGif.h"
 #include "codec/Bitmap.h"
+#include "codec/Picture.h"
 #include "codec/RgbaImage.h"
 #include "production/FramePipeline.h"
 
@@ -38,10 +42,19 @@ struct FrameWork {
 
 struct EncoderFrame {
   int index = 0;       // the row
-  RgbaImage image;     // empty for a frame the encoder keeps
+  std::shared_ptr<const Picture> picture;  // as loaded; none for a frame the encoder keeps
+  RgbaImage image;     // on the canvas; empty for a frame the encoder keeps or takes as loaded
   std::shared_ptr<FrameWork> prepared;  // what prepare() made of the image on a worker, or none
-  int delayMs = 0;     // as the row gives it, already within the encoder's delayLimits()
+  int delayMs = 0;     // as the row gives it, already within the encoder's delayRule()
   int disposal = 0;    // GIF disposal method of the row (0..3); formats without one ignore it
+};
+
+// How the build keeps a row's delay for an encoder, each adjustment with a box.
+struct DelayRule {
+  int unitMs = 1;            // delays are kept in whole units of this many ms (GIF: hundredths)
+  int minimum = 1, maximum = 50000;  // in units: shorter ones are raised, longer ones lowered
+  int invalid = 5000;        // in units: what a cell that is no number gets
+  QString raised, lowered;   // the boxes' texts
 };
 
 class FrameEncoder {
@@ -49,6 +62,11 @@ public:
   virtual ~FrameEncoder() = default;
   // The extension of the files it writes, without the dot, lower case.
   virtual QString extension() const = 0;
+  // Whether frames come placed on the canvas in true colour; otherwise only the picture as
+  // loaded, and the build neither reads sizes ahead nor limits the canvas.
+  virtual bool onCanvas() const { return true; }
+  // The delay limits; by default those of the format table's row for extension().
+  virtual DelayRule delayRule() const;
   // Before the first frame. Throws CodecError / FileError when the format cannot be written here
   // (e.g. FFmpeg lacks the encoder), before any frame is read.
   virtual void begin(const FrameEncoderSettings& settings) = 0;
@@ -58,18 +76,32 @@ public:
   virtual void look(const RgbaImage& /*frame*/) {}
   virtual void endFirstPass() {}
   // Work on one frame that needs no other frame, done on the build's workers after begin()
-  // (and the first pass); the result comes back with the frame in add().
-  virtual std::shared_ptr<FrameWork> prepare(const RgbaImage& /*frame*/) const { return nullptr; }
+  // (and the first pass); the result comes back with the frame in add(). `canvas` is empty
+  // unless onCanvas().
+  virtual std::shared_ptr<FrameWork> prepare(const Picture& /*picture*/, const RgbaImage& /*canvas*/) const {
+    return nullptr;
+  }
   // Frames the encoder kept from the first pass are not read again: add() gets them without an
   // image. Called on the workers.
   virtual bool keeps(int /*index*/) const { return false; }
+  // A frame is taken, before its delay is read (boxes it shows come before the delay's).
+  virtual void taken(const EncoderFrame& /*frame*/) {}
   // The frames, in order, on the thread that called begin().
   virtual void add(EncoderFrame frame) = 0;
+  // After the last add(), before the file name is asked: passes over all frames that need
+  // no file name (the classic GIF's Optimize).
+  virtual void endFrames() {}
   // Writes the file, replacing an old one only when complete; nothing is left on failure.
   virtual void finish(const QString& path) = 0;
   // After finish(): the frames the file holds, where the encoder merges frames; -1 when it
   // holds one per frame added.
   virtual int framesWritten() const { return -1; }
+};
+
+// What the build chose beside the file name's extension.
+struct EncoderChoices {
+  std::optional<BestGifOptions> bestGif;  // GIF: the best writer with these options, not the classic one
+  bool optimize = true;                   // classic GIF: Optimize (one global colour map)
 };
 
 // What the build, the export dialog and framora-cli know of an output format: one row each.
@@ -82,17 +114,16 @@ struct OutputFormat {
   // GIF: those of the best writer (2 hundredths: players slow shorter ones down); the classic
   // build keeps its own limits in hundredths.
   int minimumDelayMs = 1, maximumDelayMs = 50000;
-  // The true-colour encoder; nullptr for GIF.
-  std::unique_ptr<FrameEncoder> (*make)(const QString& extension) = nullptr;
+  // Its encoder for one of its extensions (GIF: the classic or the best writer, by the choices).
+  std::unique_ptr<FrameEncoder> (*make)(const QString& extension, const EncoderChoices& choices) = nullptr;
 };
 
 // GIF first, then WebP, APNG, MP4, WebM.
 const std::vector<OutputFormat>& OutputFormats();
 // The row for a file name's extension (any case); nullptr for an extension of none.
 const OutputFormat* OutputFormatFor(const QString& fileName);
-// The encoder for a file name's extension ("webp", "apng"/"png", "mp4", "webm"); nullptr for
-// a GIF or an unknown extension, which the classic build writes.
-std::unique_ptr<FrameEncoder> FrameEncoderForExtension(const QString& fileName);
+// The encoder for a file name's extension; nullptr for an unknown extension.
+std::unique_ptr<FrameEncoder> FrameEncoderForExtension(const QString& fileName, const EncoderChoices& choices = {});
 // The export dialog's filter, in Qt's form (WebP first).
 QString ExportSaveFilter();
 

@@ -1,9 +1,5 @@
 #include "production/FramePipeline.h"
 
-#include "production/ProductionTexts.h"
-
-#include <QFile>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -31,30 +27,9 @@ void waitCallingIdle(std::unique_lock<std::mutex>& lock, std::condition_variable
 
 } // namespace
 
-LoadedFrame LoadFrame(const QString& path, const ReductionSettings& settings, int language) {
-  LoadedFrame out;
-  try {
-    auto picture = std::make_shared<Picture>();
-    picture->LoadFromFile(QFile::encodeName(path).toStdString());
-    out.prepared = PrepareFrame(picture->Bitmap(), settings);
-    out.picture = std::move(picture);
-  } catch (const std::exception& e) {
-    out.error = ErrorTextNaming(e, path, language);
-  }
-  return out;
-}
-
 int WorkerThreads(int setting) {
   return setting > 0 ? setting : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
-
-FramePipeline::FramePipeline(std::vector<QString> paths, ReductionSettings settings, int language, int threads,
-                             int window)
-    : FramePipeline(
-          [paths, settings, language](int i) {
-            return LoadFrame(paths[static_cast<std::size_t>(i)], settings, language);
-          },
-          static_cast<int>(paths.size()), threads, window) {}
 
 FramePipeline::FramePipeline(FrameLoader load, int count, int threads, int window)
     : load_(std::move(load)), results_(static_cast<std::size_t>(std::max(0, count))), window_(std::max(1, window)) {

@@ -1,11 +1,10 @@
 #pragma once
-// Preparing frames for a build: every frame file is loaded and reduced to a palette on worker
-// threads, and handed over in row order, so that whatever the caller does with the frames
+// Preparing frames for a build: every frame is loaded and made ready for its encoder on worker
+// threads (the build's frame source), and handed over in row order, so that whatever the caller does with the frames
 // (boxes, adding them to the image) happens as with one thread. Only a small window of
 // frames runs ahead of the one taken, so true-colour pictures are never all held at once.
 // Also the two other ways the build waits for work: a per-frame job on all workers, and one
 // long step beside a calling thread that keeps the window painting.
-#include "codec/GIFImage.h"
 #include "codec/Picture.h"
 #include "codec/RgbaImage.h"
 
@@ -26,14 +25,11 @@ struct FrameWork;  // production/FrameEncoder.h
 // One frame read from disk and made ready for its encoder, or the error that stopped it.
 struct LoadedFrame {
   std::shared_ptr<const Picture> picture;
-  PreparedFrame prepared;  // reduced to a palette (the classic build)
-  RgbaImage canvas;        // or placed on the canvas in true colour (frame encoders)
-  std::shared_ptr<FrameWork> work;  // and what the frame encoder prepared from it
+  RgbaImage canvas;                 // placed on the canvas in true colour (encoders that want it)
+  std::shared_ptr<FrameWork> work;  // what the encoder prepared from it
   QString error;  // not empty: loading or preparing failed (a sentence naming the file)
 };
 
-// Loads and reduces to a palette.
-LoadedFrame LoadFrame(const QString& path, const ReductionSettings& settings, int language);
 // Loads frame `index`; called on the workers.
 using FrameLoader = std::function<LoadedFrame(int index)>;
 
@@ -45,7 +41,6 @@ class FramePipeline {
 public:
   // threads 0: everything on the calling thread, in take(). window: frames prepared ahead of
   // the one taken next (at least 1).
-  FramePipeline(std::vector<QString> paths, ReductionSettings settings, int language, int threads, int window);
   FramePipeline(FrameLoader load, int count, int threads, int window);
   ~FramePipeline();
   FramePipeline(const FramePipeline&) = delete;

@@ -6,10 +6,9 @@
 #include "platform/Paths.h"
 #include "platform/Prompter.h"
 #include "platform/TextFile.h"
-#include "production/AnimationEncoder.h"
-#include "production/BestGifEncoder.h"
 #include "production/FrameEncoder.h"
 #include "production/FramePipeline.h"
+#include "production/GifEncoder.h"
 #include "production/ProductionTexts.h"
 
 #include <QFile>
@@ -27,73 +26,33 @@ using Col = FrameListModel::Column;
 
 QString messageOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
-// The image's reduction; with Transparent on, the picked colour is kept exact so that the
-// graphic control block finds it in every true-colour frame.
-ReductionSettings reductionFor(const GIFImage& image, const BuildInputs& inputs) {
-  ReductionSettings settings = image.Reduction();
-  if (inputs.transparent) settings.TransparentColor = inputs.transparentColour;
-  return settings;
-}
-
-constexpr int kClassicMinHundredths = 10, kClassicMaxHundredths = 5000;
-
 // Shows the box of a delay notice unless the observer reports it itself.
 void noticeDelay(BuildObserver& tell, Prompter& prompter, int row, BuildObserver::DelayNotice notice,
                  MessageKind kind, const QString& text) {
   if (!tell.delayAdjusted(row, notice, text)) prompter.message(kind, text);
 }
 
-// A delay cell in milliseconds -> hundredths, with the boxes the build shows.
-int delayHundredths(const QString& cell, int row, BuildObserver& tell, Prompter& prompter) {
+// A delay cell in milliseconds, kept to the encoder's unit within its limits, with the boxes
+// the build shows.
+int delayMilliseconds(const QString& cell, const DelayRule& rule, int row, BuildObserver& tell, Prompter& prompter) {
   using N = BuildObserver::DelayNotice;
   const std::optional<int> ms = toInt(trimBlanks(cell));
   if (!ms) {
     noticeDelay(tell, prompter, row, N::Invalid, MessageKind::Error, prodmsg::InvalidDelay);
-    return 500;
+    return rule.invalid * rule.unitMs;
   }
-  int h = *ms / 10;
-  if (h < kClassicMinHundredths) {
-    noticeDelay(tell, prompter, row, N::Raised, MessageKind::Information, prodmsg::MinimumDelay);
-    h = kClassicMinHundredths;
+  int units = *ms / rule.unitMs;
+  if (units < rule.minimum) {
+    noticeDelay(tell, prompter, row, N::Raised, MessageKind::Information, rule.raised);
+    units = rule.minimum;
+  } else if (units > rule.maximum) {
+    noticeDelay(tell, prompter, row, N::Lowered, MessageKind::Information, rule.lowered);
+    units = rule.maximum;
   }
-  if (h > kClassicMaxHundredths) {
-    noticeDelay(tell, prompter, row, N::Lowered, MessageKind::Information, prodmsg::MaximumDelay);
-    h = kClassicMaxHundredths;
-  }
-  return h;
-}
-
-// A delay cell in milliseconds for a frame encoder, kept to the ms within its limits.
-int delayMilliseconds(const QString& cell, int minimum, int maximum, int row, BuildObserver& tell, Prompter& prompter) {
-  using N = BuildObserver::DelayNotice;
-  const std::optional<int> ms = toInt(trimBlanks(cell));
-  if (!ms) {
-    noticeDelay(tell, prompter, row, N::Invalid, MessageKind::Error, prodmsg::InvalidDelay);
-    return 5000;
-  }
-  if (*ms < minimum) {
-    noticeDelay(tell, prompter, row, N::Raised, MessageKind::Information, QStringLiteral("Minimum delay %1ms!").arg(minimum));
-    return minimum;
-  }
-  if (*ms > maximum) {
-    noticeDelay(tell, prompter, row, N::Lowered, MessageKind::Information, QStringLiteral("Maximum delay %1ms!").arg(maximum));
-    return maximum;
-  }
-  return *ms;
+  return units * rule.unitMs;
 }
 
 } // namespace
-
-struct GifBuilder::Run {
-  const BuildInputs& inputs;
-  BuildObserver& tell;
-  const std::vector<FrameRow>& rows;
-  const std::vector<QString>& paths;
-  int width, height;
-  int threads;
-  IdleHandler idle;
-  bool& cursor;  // the busy cursor is still shown
-};
 
 QString FrameFolderOf(const QString& folderText) {
   QString folder = trimBlanks(folderText);
@@ -107,7 +66,7 @@ QString GifSaveFilter() {
 
 bool BelowClassicDelayFloor(const QString& cell) {
   const std::optional<int> ms = toInt(trimBlanks(cell));
-  return ms && *ms / 10 < kClassicMinHundredths;
+  return ms && *ms / 10 < ClassicGifEncoder(false).delayRule().minimum;
 }
 
 std::int64_t FileSizeBytes(const QString& path) {
@@ -143,9 +102,18 @@ int GifBuilder::DetectBackgroundIndex(const GIFImage& image) {
   }
 }
 
+GIFImage* GifBuilder::CurrentGif() const { return classic_ ? &classic_->Image() : nullptr; }
+
+void GifBuilder::ReleaseCurrentGif() {
+  classic_ = nullptr;
+  encoder_.reset();
+}
+
+int GifBuilder::AutoTransIndex() const { return classic_ ? classic_->AutoTransIndex() : -1; }
+
 GIFFrame& GifBuilder::AddFrame(const Picture& picture, int delay, int disposal) {
-  if (!currentGif_) throw std::logic_error("AddFrame needs a build in progress");
-  return AddFrame(PrepareFrame(picture.Bitmap(), reductionFor(*currentGif_, inputs_)), delay, disposal);
+  if (!classic_) throw std::logic_error("AddFrame needs a build in progress");
+  return AddFrame(classic_->Reduce(picture), delay, disposal);
 }
 
 GIFFrame& GifBuilder::AddFrame(const PreparedFrame& picture, int delay, int disposal) {
@@ -153,24 +121,8 @@ GIFFrame& GifBuilder::AddFrame(const PreparedFrame& picture, int delay, int disp
 }
 
 GIFFrame& GifBuilder::AddFrame(PreparedFrame&& picture, int delay, int disposal) {
-  if (!currentGif_) throw std::logic_error("AddFrame needs a build in progress");
-  GIFFrame& frame = currentGif_->Add(std::move(picture));
-  if (currentGif_->Images().Count() == 1 && inputs_.loop) GIFAppExtNSLoop::Create(frame).SetLoops(inputs_.loopCount);
-  // A picture with its own transparency already brought a control block; a second one would
-  // leave readers to choose between two delays and two transparency settings.
-  GIFGraphicControlExtension* existing = frame.GraphicControlExtension();
-  GIFGraphicControlExtension& gce = existing ? *existing : GIFGraphicControlExtension::Create(frame);
-  gce.SetDelay(delay);
-  gce.SetDisposal(disposal >= 1 && disposal <= 3 ? disposal : 0);
-  if (inputs_.transparent) {
-    try {
-      gce.SetTransparentColor(inputs_.transparentColour);
-    } catch (const std::exception&) {
-      gce.SetTransparentColorIndex(autoTransIndex_ & 0xFF);
-    }
-    gce.SetTransparent(true);
-  }
-  return frame;
+  if (!classic_) throw std::logic_error("AddFrame needs a build in progress");
+  return classic_->AddFrame(std::move(picture), delay, disposal);
 }
 
 BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const OutputPathQuery& outputPath) {
@@ -186,26 +138,31 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
   } running{running_};
   BuildObserver none;
   BuildObserver& tell = observer ? *observer : none;
-  inputs_ = inputs;
-  autoTransIndex_ = -1;
   tell.started();
-  currentGif_.reset();
+  ReleaseCurrentGif();
 
   if (model_.cell(0, Col::FileColumn).isEmpty()) {
     prompter_.message(MessageKind::Error, ProductionTextsFor(inputs.language).TextNoImageFiles);
     result.outcome = BuildResult::Outcome::NoImageFiles;
     return result;
   }
-  currentGif_ = std::make_unique<GIFImage>();
+  // The format table chooses the encoder; a name of no format gets GIF's.
+  const OutputFormat* format = OutputFormatFor(inputs.outputName);
+  if (!format) format = &OutputFormats().front();
+  encoder_ = format->make(QFileInfo(inputs.outputName).suffix().toLower(), {inputs.bestGif, inputs.optimize});
+  FrameEncoder& encoder = *encoder_;
+  classic_ = dynamic_cast<ClassicGifEncoder*>(encoder_.get());
+  if (classic_) classic_->backgroundIndex = [this](const GIFImage& image) { return DetectBackgroundIndex(image); };
+
   // An empty edit (as the video window's import leaves it) means the largest frame's size:
   // the screen starts at 0 and grows to every frame added.
   const auto screenSize = [](const QString& text) -> std::optional<int> {
     const QString t = trimBlanks(text);
     return t.isEmpty() ? std::optional<int>(0) : toInt(t);
   };
-  const std::optional<int> width = screenSize(inputs.EditWidth);
-  const std::optional<int> height = screenSize(inputs.EditHeight);
-  if (!width || !height) {
+  const std::optional<int> givenWidth = screenSize(inputs.EditWidth);
+  const std::optional<int> givenHeight = screenSize(inputs.EditHeight);
+  if (!givenWidth || !givenHeight) {
     prompter_.message(MessageKind::Error, ProductionTextsFor(inputs.language)
                                               .TextSizeNoNumber.arg(trimBlanks(inputs.EditWidth),
                                                                     trimBlanks(inputs.EditHeight)));
@@ -213,16 +170,14 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
     return result;
   }
   // A GIF's header holds 16 bits each way; 0 means the largest frame's.
-  if (*width < 0 || *height < 0 || *width > 65535 || *height > 65535) {
+  if (*givenWidth < 0 || *givenHeight < 0 || *givenWidth > 65535 || *givenHeight > 65535) {
     prompter_.message(MessageKind::Error,
-                      ProductionTextsFor(inputs.language).TextSizeTooLarge.arg(*width).arg(*height));
+                      ProductionTextsFor(inputs.language).TextSizeTooLarge.arg(*givenWidth).arg(*givenHeight));
     result.outcome = BuildResult::Outcome::BadSize;
     return result;
   }
-  currentGif_->SetWidth(*width);
-  currentGif_->SetHeight(*height);
 
-  // The rows as they stand now; the list ends at the first row without a file name.
+  // The rows as they stand now, read once; the list ends at the first row without a file name.
   std::vector<FrameRow> rows;
   for (int i = 0; i < model_.rowCount() && !trimBlanks(model_.cell(i, Col::FileColumn)).isEmpty(); ++i)
     rows.push_back(model_.row(i));
@@ -246,138 +201,39 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
   std::vector<QString> paths;
   paths.reserve(rows.size());
   for (const FrameRow& r : rows) paths.push_back(folder + r.fileName);
-
-  std::unique_ptr<FrameEncoder> frameEncoder = FrameEncoderForExtension(inputs.outputName);
-  if (!frameEncoder && inputs.bestGif) frameEncoder = std::make_unique<BestGifEncoder>(*inputs.bestGif);
-  if (frameEncoder) {
-    currentGif_.reset();
-    Run run{inputs, tell, rows, paths, *width, *height, threads, idle, restore.cursor};
-    buildFrames(*frameEncoder, run, result, outputPath);
-    return result;
-  }
-
-  bool failed = false;
-  {
-    const int workers = threads == 1 ? 0 : threads;  // one thread: everything on this one
-    const int window = lookAhead > 0 ? lookAhead : 2 * std::max(1, workers);
-    FramePipeline pipeline(paths, reductionFor(*currentGif_, inputs), inputs.language, workers, window);
-
-    tell.progress(0, n);
-    for (int i = 0; i < n && !failed; ++i) {
-      const FrameRow& row = rows[static_cast<std::size_t>(i)];
-      const QString disposalText = trimBlanks(row.disposal);
-      const std::optional<int> disposal = toInt(disposalText);
-      if (!disposal) {
-        prompter_.message(MessageKind::Error, invalidIntegerMessage(disposalText));
-        failed = true;
-        break;
-      }
-      LoadedFrame frame = pipeline.take(i, idle);
-      if (!frame.error.isEmpty()) {
-        prompter_.message(MessageKind::Error, frame.error);
-        failed = true;
-        break;
-      }
-      result.lastPicture = frame.picture;
-      if (!frame.picture->Warning().empty())
-        result.damaged.emplace_back(folder + row.fileName, QString::fromStdString(frame.picture->Warning()));
-      tell.picture(frame.picture);
-      if (i == 1 && inputs.transparent) {
-        GIFImage probe;  // the second frame converted on its own
-        try {
-          probe.Add(frame.prepared);
-        } catch (const std::exception&) {
-        }
-        autoTransIndex_ = DetectBackgroundIndex(probe);
-      }
-      const int delay = delayHundredths(row.delay, i, tell, prompter_);
-      try {
-        AddFrame(std::move(frame.prepared), delay, *disposal);
-      } catch (const std::exception& e) {
-        prompter_.message(MessageKind::Error, ErrorTextNaming(e, paths[static_cast<std::size_t>(i)], inputs.language));
-        failed = true;
-        break;
-      }
-      tell.progress(i + 1, n);
-    }
-  }
-  result.frames = currentGif_->Images().Count();
-  result.width = currentGif_->Width();
-  result.height = currentGif_->Height();
-  if (failed) {
-    result.outcome = BuildResult::Outcome::Failed;
-    return result;
-  }
-  tell.busy(false);
-  restore.cursor = false;
-
-  const std::unique_ptr<AnimationEncoder> encoder = AnimationEncoderFor(inputs.outputName);
-  const EncodeOptions options{inputs.optimize, threads, idle};
-  try {
-    encoder->prepare(*currentGif_, options);
-  } catch (const std::exception& e) {
-    prompter_.message(MessageKind::Error, messageOf(e));
-    result.outcome = BuildResult::Outcome::Failed;
-    return result;
-  }
-  const QString chosen = outputPath ? outputPath(inputs.outputName) : QString();
-  if (chosen.isEmpty()) {
-    result.outcome = BuildResult::Outcome::Cancelled;
-    return result;
-  }
-  const QString file = WithExtension(chosen, encoder->extension());
-  try {
-    encoder->write(*currentGif_, file, options);
-    tell.written(file);
-    result.sizeText = KilobyteText(FileSizeBytes(file));
-  } catch (const std::exception& e) {
-    prompter_.message(MessageKind::Error, ErrorText(e, inputs.language));
-    result.outcome = BuildResult::Outcome::Failed;
-    return result;
-  }
-  result.savedPath = file;
-  result.outcome = BuildResult::Outcome::Saved;
-  tell.status(file, result.sizeText);
-  return result;
-}
-
-void GifBuilder::buildFrames(FrameEncoder& encoder, Run& run, BuildResult& result, const OutputPathQuery& outputPath) {
-  const BuildInputs& inputs = run.inputs;
-  BuildObserver& tell = run.tell;
-  // Every encoder's extension has its row in the format table.
-  const OutputFormat& format = *OutputFormatFor(QStringLiteral("frames.") + encoder.extension());
-  const int n = static_cast<int>(run.rows.size());
   result.outcome = BuildResult::Outcome::Failed;
-  const auto fail = [&](const QString& text) { prompter_.message(MessageKind::Error, text); };
+  const auto fail = [&](const QString& text) {
+    prompter_.message(MessageKind::Error, text);
+    return result;
+  };
 
-  // As in the classic build, the canvas grows to the largest frame: a size given smaller than
-  // a frame does not crop it.
-  int width = run.width, height = run.height;
-  for (const QString& path : run.paths) {
-    std::optional<std::pair<int, int>> size = PictureSizeFromHeader(QFile::encodeName(path).toStdString());
-    if (!size) {
-      try {
-        Picture picture;
-        picture.LoadFromFile(QFile::encodeName(path).toStdString());
-        size = std::pair(picture.Bitmap().width(), picture.Bitmap().height());
-      } catch (const std::exception& e) {
-        fail(ErrorTextNaming(e, path, inputs.language));
-        return;
+  int width = *givenWidth, height = *givenHeight;
+  if (encoder.onCanvas()) {
+    // As in the classic build, the canvas grows to the largest frame: a size given smaller than
+    // a frame does not crop it.
+    for (const QString& path : paths) {
+      std::optional<std::pair<int, int>> size = PictureSizeFromHeader(QFile::encodeName(path).toStdString());
+      if (!size) {
+        try {
+          Picture picture;
+          picture.LoadFromFile(QFile::encodeName(path).toStdString());
+          size = std::pair(picture.Bitmap().width(), picture.Bitmap().height());
+        } catch (const std::exception& e) {
+          return fail(ErrorTextNaming(e, path, inputs.language));
+        }
       }
+      width = std::max(width, size->first);
+      height = std::max(height, size->second);
     }
-    width = std::max(width, size->first);
-    height = std::max(height, size->second);
+    // Every frame is held on the whole canvas in true colour: refuse what no memory holds.
+    if (!Limits{}.frameFits(std::size_t(width), std::size_t(height)) || width > 65535 || height > 65535)
+      return fail(ProductionTextsFor(inputs.language)
+                      .TextCanvasTooLarge.arg(width)
+                      .arg(height)
+                      .arg(qulonglong(Limits{}.maxFramePixels)));
+    result.width = width;
+    result.height = height;
   }
-  // Every frame is held on the whole canvas in true colour: refuse what no memory holds.
-  if (!Limits{}.frameFits(std::size_t(width), std::size_t(height)) || width > 65535 || height > 65535) {
-    fail(ProductionTextsFor(inputs.language)
-             .TextCanvasTooLarge.arg(width)
-             .arg(height)
-             .arg(qulonglong(Limits{}.maxFramePixels)));
-    return;
-  }
-  result.width = width;
-  result.height = height;
 
   FrameEncoderSettings settings;
   settings.width = width;
@@ -387,49 +243,57 @@ void GifBuilder::buildFrames(FrameEncoder& encoder, Run& run, BuildResult& resul
   if (inputs.transparent) settings.transparentColour = inputs.transparentColour;
   settings.quality = inputs.quality;
   settings.lossless = inputs.lossless;
-  settings.threads = run.threads;
-  settings.idle = run.idle;
+  settings.threads = threads;
+  settings.idle = idle;
   try {
     encoder.begin(settings);
   } catch (const std::exception& e) {
-    fail(ErrorText(e, inputs.language));
-    return;
+    return fail(ErrorText(e, inputs.language));
   }
 
+  // The frame source, on the workers: decode, place on the canvas, let the encoder prepare.
   const auto load = [&](int i, bool prepare) {
     LoadedFrame out;
     if (prepare && encoder.keeps(i)) return out;
-    const QString& path = run.paths[static_cast<std::size_t>(i)];
+    const QString& path = paths[static_cast<std::size_t>(i)];
     try {
       auto picture = std::make_shared<Picture>();
       picture->LoadFromFile(QFile::encodeName(path).toStdString());
-      out.canvas = PlaceOnCanvas(picture->Bitmap(), width, height, settings.transparentColour);
-      if (prepare) out.work = encoder.prepare(out.canvas);
+      if (encoder.onCanvas()) out.canvas = PlaceOnCanvas(picture->Bitmap(), width, height, settings.transparentColour);
+      if (prepare) out.work = encoder.prepare(*picture, out.canvas);
       out.picture = std::move(picture);
     } catch (const std::exception& e) {
       out.error = ErrorTextNaming(e, path, inputs.language);
     }
     return out;
   };
-  const int workers = run.threads == 1 ? 0 : run.threads;
+  const int workers = threads == 1 ? 0 : threads;  // one thread: everything on this one
   const int window = lookAhead > 0 ? lookAhead : 2 * std::max(1, workers);
   const bool twoPasses = encoder.wantsFirstPass();
   const int total = twoPasses ? 2 * n : n;
+  const DelayRule delayRule = encoder.delayRule();
   int done = 0;
   // Every picture is shown, and its damage noted, once: as it is first read.
   const auto loaded = [&](int i, const LoadedFrame& frame) {
     if (!frame.picture) return;
     result.lastPicture = frame.picture;
     if (!frame.picture->Warning().empty())
-      result.damaged.emplace_back(run.paths[static_cast<std::size_t>(i)], QString::fromStdString(frame.picture->Warning()));
+      result.damaged.emplace_back(paths[static_cast<std::size_t>(i)], QString::fromStdString(frame.picture->Warning()));
     tell.picture(frame.picture);
+  };
+  // The classic screen grows with its frames, failed build or not.
+  const auto classicScreen = [&] {
+    if (!classic_) return;
+    result.frames = classic_->Image().Images().Count();
+    result.width = classic_->Image().Width();
+    result.height = classic_->Image().Height();
   };
   tell.progress(0, total);
   try {
     if (twoPasses) {
       FramePipeline pipeline([&](int i) { return load(i, false); }, n, workers, window);
       for (int i = 0; i < n; ++i) {
-        LoadedFrame frame = pipeline.take(i, run.idle);
+        LoadedFrame frame = pipeline.take(i, idle);
         if (!frame.error.isEmpty()) return fail(frame.error);
         loaded(i, frame);
         encoder.look(frame.canvas);
@@ -439,33 +303,53 @@ void GifBuilder::buildFrames(FrameEncoder& encoder, Run& run, BuildResult& resul
     }
     FramePipeline pipeline([&](int i) { return load(i, true); }, n, workers, window);
     for (int i = 0; i < n; ++i) {
-      const FrameRow& row = run.rows[static_cast<std::size_t>(i)];
+      const FrameRow& row = rows[static_cast<std::size_t>(i)];
       const QString disposalText = trimBlanks(row.disposal);
       const std::optional<int> disposal = toInt(disposalText);
-      if (!disposal) return fail(invalidIntegerMessage(disposalText));
-      LoadedFrame frame = pipeline.take(i, run.idle);
-      if (!frame.error.isEmpty()) return fail(frame.error);
+      if (!disposal) {
+        classicScreen();
+        return fail(invalidIntegerMessage(disposalText));
+      }
+      LoadedFrame frame = pipeline.take(i, idle);
+      if (!frame.error.isEmpty()) {
+        classicScreen();
+        return fail(frame.error);
+      }
       if (!twoPasses) loaded(i, frame);
       EncoderFrame added;
       added.index = i;
-      added.delayMs = delayMilliseconds(row.delay, format.minimumDelayMs, format.maximumDelayMs, i, tell, prompter_);
-      added.disposal = *disposal >= 1 && *disposal <= 3 ? *disposal : 0;
+      added.picture = std::move(frame.picture);
       added.image = std::move(frame.canvas);
       added.prepared = std::move(frame.work);
-      encoder.add(std::move(added));
+      encoder.taken(added);
+      added.delayMs = delayMilliseconds(row.delay, delayRule, i, tell, prompter_);
+      added.disposal = *disposal >= 1 && *disposal <= 3 ? *disposal : 0;
+      try {
+        encoder.add(std::move(added));
+      } catch (const std::exception& e) {
+        classicScreen();
+        return fail(ErrorTextNaming(e, paths[static_cast<std::size_t>(i)], inputs.language));
+      }
       result.frames = i + 1;
       tell.progress(++done, total);
     }
   } catch (const std::exception& e) {
+    classicScreen();
     return fail(ErrorText(e, inputs.language));
   }
+  classicScreen();
   tell.busy(false);
-  run.cursor = false;
+  restore.cursor = false;
 
+  try {
+    encoder.endFrames();
+  } catch (const std::exception& e) {
+    return fail(messageOf(e));
+  }
   const QString chosen = outputPath ? outputPath(inputs.outputName) : QString();
   if (chosen.isEmpty()) {
     result.outcome = BuildResult::Outcome::Cancelled;
-    return;
+    return result;
   }
   const QString file = WithExtension(chosen, encoder.extension());
   try {
@@ -479,6 +363,7 @@ void GifBuilder::buildFrames(FrameEncoder& encoder, Run& run, BuildResult& resul
   result.savedPath = file;
   result.outcome = BuildResult::Outcome::Saved;
   tell.status(file, result.sizeText);
+  return result;
 }
 
 } // namespace framora

@@ -2,19 +2,22 @@
 // GIF production: what the main window's Create, Load GIF and preview commands do, without
 // the window.
 //   GifBuilder      "Create animated GIF": frame list -> one animation file (this header)
-//   FramePipeline   loads and reduces the frames on worker threads, hands them over in row order
-//   AnimationEncoder writes the built frames in a format; ClassicGifEncoder is the GIF writer,
-//                   chosen by the output's extension (AnimationEncoderFor)
+//   FramePipeline   runs the frame source on worker threads, hands the frames over in row order
+//   FrameEncoder    the one encoder interface; the format table (FrameEncoder.cpp) chooses it by
+//                   the output's extension: ClassicGifEncoder (GifEncoder.h), BestGifEncoder,
+//                   the FFmpeg encoders
 //   BuildObserver   what the build tells its caller besides boxes (progress, busy, the picture
 //                   being added, the written file); boxes go through the Prompter
 //   GifSplitter     "Load GIF": a GIF -> BMP frame files that fill the frame list
 //   BrowserPreview  the preview page
 //
-// A build: the rows are read; the pipeline prepares the frames (decode, reduce) on the workers
-// while this thread only appends them in row order and shows the boxes of their delays, so
-// boxes and bytes are those of one thread; the encoder's prepare pass runs (Optimize); the
-// caller is asked for the file name (the window's save dialog); the encoder writes the file
-// (the GIF writer LZW-encodes the frames on the workers first).
+// A build, one route for every format: the rows are read once; the frame source decodes each
+// frame, places it on the canvas (unless the encoder takes pictures as loaded, as the classic
+// GIF writer does) and lets the encoder prepare it (reduce, convert), on the workers; this
+// thread hands the frames to the encoder in row order and shows the boxes of their delays, so
+// boxes and bytes are those of one thread; the encoder's passes over all frames run
+// (Optimize); the caller is asked for the file name (the window's save dialog); the encoder
+// writes the file.
 #include "codec/BestGif.h"
 #include "codec/GIFImage.h"
 #include "codec/Picture.h"
@@ -134,21 +137,17 @@ public:
   // box "Error backcolor index!") when there is none.
   int DetectBackgroundIndex(const GIFImage& image);
 
-  // The image built by the last build (kept until the next build or release); may be null.
-  GIFImage* CurrentGif() const { return currentGif_.get(); }
-  void ReleaseCurrentGif() { currentGif_.reset(); }
-  int AutoTransIndex() const { return autoTransIndex_; }
+  // The image built by the last classic GIF build (kept until the next build or release); null
+  // after any other format.
+  GIFImage* CurrentGif() const;
+  void ReleaseCurrentGif();
+  int AutoTransIndex() const;
 
 private:
-  struct Run;
-  // The build through a frame encoder (frames in true colour): from the frames on.
-  void buildFrames(class FrameEncoder& encoder, Run& run, BuildResult& result, const OutputPathQuery& outputPath);
-
   const FrameListModel& model_;
   Prompter& prompter_;
-  std::unique_ptr<GIFImage> currentGif_;
-  BuildInputs inputs_;
-  int autoTransIndex_ = -1;
+  std::unique_ptr<class FrameEncoder> encoder_;  // the last build's
+  class ClassicGifEncoder* classic_ = nullptr;   // encoder_ when it is the classic GIF writer
   bool running_ = false;
 };
 

@@ -221,7 +221,7 @@ TEST_P(EncoderRoundTrip, KeepsFramesDelaysLoopAndPixels) {
   for (int i = 0; i < static_cast<int>(delays.size()); ++i) {
     source.push_back(ClipFrame(c.width, c.height, i));
     EncoderFrame frame{.index = i, .image = source.back(), .delayMs = delays[static_cast<std::size_t>(i)]};
-    if (i % 2) frame.prepared = encoder->prepare(frame.image);  // as the build's workers do
+    if (i % 2) frame.prepared = encoder->prepare(Picture(), frame.image);  // as the build's workers do
     encoder->add(std::move(frame));
   }
   encoder->finish(path);
@@ -392,7 +392,7 @@ TEST(ReadAnimationInfo, CutFilesAreDamaged) {
 TEST(FrameEncoderForExtension, PicksTheFormatByExtension) {
   const std::pair<const char*, const char*> cases[] = {
       {"a.webp", "webp"}, {"b.WebP", "webp"}, {"c.apng", "apng"}, {"d.png", "png"},
-      {"e.mp4", "mp4"},   {"f.webm", "webm"}, {"g.gif", nullptr}, {"h.bmp", nullptr}, {"webp", nullptr}};
+      {"e.mp4", "mp4"},   {"f.webm", "webm"}, {"g.gif", "gif"},   {"h.bmp", nullptr}, {"webp", nullptr}};
   for (const auto& [name, extension] : cases) {
     const std::unique_ptr<FrameEncoder> encoder = FrameEncoderForExtension(QString::fromLatin1(name));
     const QString got = encoder ? encoder->extension() : QStringLiteral("none");
