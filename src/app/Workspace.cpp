@@ -172,8 +172,7 @@ QSet<QString> Workspace::framePathsInUse() const {
   QSet<QString> paths;
   const auto add = [&paths](const WorkspaceSnapshot& s) {
     // As the build reads them: the folder text trimmed, with a separator, before the name.
-    QString folder = trimBlanks(s.folder);
-    if (!folder.endsWith(pathSeparator())) folder += pathSeparator();
+    const QString folder = FrameFolderOf(s.folder);
     for (const FrameRow& r : s.rows)
       if (!trimBlanks(r.fileName).isEmpty()) paths.insert(QDir::cleanPath(QFileInfo(folder + r.fileName).absoluteFilePath()));
   };

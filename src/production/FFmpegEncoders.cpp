@@ -2,6 +2,7 @@
 
 #include "codec/Error.h"
 #include "codec/FileReplace.h"
+#include "codec/InputFile.h"
 #include "libav/LibavPtr.h"
 #include "platform/Paths.h"
 
@@ -9,8 +10,6 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 #include <cmath>
@@ -45,22 +44,10 @@ int OpenUnnamed(const QByteArray& folder) {
 #endif
 }
 
-// The whole file behind a descriptor, read from its start.
-std::vector<std::uint8_t> ReadAll(int fd, const std::string& name) {
-  std::vector<std::uint8_t> bytes;
-  const off_t size = ::lseek(fd, 0, SEEK_END);
-  if (size < 0) throw CodecFileError(ErrorCode::FileRead, name, std::strerror(errno));
-  bytes.resize(static_cast<std::size_t>(size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t r = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) throw CodecFileError(ErrorCode::FileRead, name, std::strerror(errno));
-    if (r == 0) break;
-    done += static_cast<std::size_t>(r);
-  }
-  bytes.resize(done);
-  return bytes;
+// The whole file FFmpeg wrote, by the name it was written under.
+std::vector<std::uint8_t> ReadWritten(const std::string& name) {
+  const RandomAccessFile written(name, Language::English);
+  return written.read(0, static_cast<std::size_t>(written.size()));
 }
 
 } // namespace
@@ -199,8 +186,9 @@ public:
         int fd;
         ~Close() { ::close(fd); }
       } closer{fd};
-      RunWithIdle([&] { WriteTo("/proc/self/fd/" + std::to_string(fd)); }, settings_.idle);
-      bytes = ReadAll(fd, folder.toStdString());
+      const std::string name = "/proc/self/fd/" + std::to_string(fd);
+      RunWithIdle([&] { WriteTo(name); }, settings_.idle);
+      bytes = ReadWritten(name);
     } else {
       QTemporaryFile temporary(temporaryFolder() + QStringLiteral("/export-XXXXXX.") + extension());
       if (!temporary.open())
@@ -208,7 +196,7 @@ public:
                              temporary.errorString().toStdString());
       const std::string temporaryName = QFile::encodeName(temporary.fileName()).toStdString();
       RunWithIdle([&] { WriteTo(temporaryName); }, settings_.idle);
-      bytes = ReadAll(temporary.handle(), temporaryName);
+      bytes = ReadWritten(temporaryName);
     }
     WriteFileReplacing(QFile::encodeName(path).toStdString(), bytes);
   }
