@@ -1,5 +1,5 @@
 # Fails when a file includes a header of a layer above its own:
-#   app -> production, videowindow -> video -> framelist -> codec (production -> framelist too); cli uses the layers below app except the
+#   app -> production, videowindow -> video -> framelist -> messages -> codec (production -> framelist too); cli uses the layers below app except the
 #   video window; all may use platform; video and production (and what uses them) the FFmpeg handles of libav.
 # Checked: src/<layer>, tests/<layer> (which may also use tests/support and the test helpers of the layers
 # below), fuzz/ and bench/ (codec only). Every include is resolved as the compiler would find it, in quotes
@@ -9,14 +9,15 @@ cmake_minimum_required(VERSION 3.25)
 set(allowed_codec codec)
 set(allowed_platform platform)
 set(allowed_libav libav)
-set(allowed_framelist framelist platform codec)
-set(allowed_production production framelist platform codec libav)
-set(allowed_video video framelist platform codec libav)
-set(allowed_videowindow videowindow video framelist platform codec libav)
-set(allowed_cli cli production framelist video platform codec libav)
-set(allowed_app app production framelist videowindow video platform codec libav)
+set(allowed_messages messages platform codec)
+set(allowed_framelist framelist messages platform codec)
+set(allowed_production production framelist messages platform codec libav)
+set(allowed_video video framelist messages platform codec libav)
+set(allowed_videowindow videowindow video framelist messages platform codec libav)
+set(allowed_cli cli production framelist video messages platform codec libav)
+set(allowed_app app production framelist videowindow video messages platform codec libav)
 set(allowed_support support platform)
-set(layers codec platform libav framelist production video videowindow cli app)
+set(layers codec platform libav messages framelist production video videowindow cli app)
 
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 set(violations "")

@@ -38,7 +38,7 @@ using namespace framora;
 class ShowProgram : public Program {
 public:
   using Program::Program;
-  void showStartScreen(int) override {}
+  void showStartScreen(Language) override {}
   void CheckForUpdate() override {}
 };
 
@@ -164,7 +164,7 @@ bool recorderNearEdge(const QDir& out) {
   test::ScriptedPrompter prompter;
   FormRecord recorder(prompter);
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  recorder.open(QRect(screen.right() - 150, screen.bottom() - 110, 140, 90), QDir::tempPath(), 1);
+  recorder.open(QRect(screen.right() - 150, screen.bottom() - 110, 140, 90), QDir::tempPath(), Language::English);
   recorder.countdownStepMs = 60000;  // still at "3" for the picture; never recording
   recorder.ButtonRecordClick();
   wait(1500);

@@ -96,8 +96,8 @@ AboutBox::AboutBox(Prompter& prompter, QWidget* parent)
   connect(ButtonClose, &QPushButton::clicked, this, &AboutBox::SpeedButton1Click);
 }
 
-int AboutBox::ShowModal(int language, const QString& versionText) {
-  ALanguage = language;
+int AboutBox::ShowModal(Language language, const QString& versionText) {
+  ALanguage = SettingOfLanguage(language);
   LabelVersion->setText(versionText);
   if (parentWidget())  // centred on the main window
     move(parentWidget()->frameGeometry().center() - rect().center());
@@ -109,12 +109,12 @@ void AboutBox::FormShow() {
   setWindowTitle(english ? QStringLiteral("About...") : QStringLiteral("\u00dcber..."));
   Image1->setVisible(english);
   Image3->setVisible(!english);
-  Label5->setText(WebSiteHost(ALanguage));
+  Label5->setText(WebSiteHost(LanguageOfSetting(ALanguage)));
 }
 
-void AboutBox::Label5Click() { OpenLinkAndClose(WebSiteAddress(ALanguage)); }
+void AboutBox::Label5Click() { OpenLinkAndClose(WebSiteAddress(LanguageOfSetting(ALanguage))); }
 
-void AboutBox::Image1Click() { OpenLinkAndClose(DonationAddress(ALanguage)); }
+void AboutBox::Image1Click() { OpenLinkAndClose(DonationAddress(LanguageOfSetting(ALanguage))); }
 
 void AboutBox::SpeedButton1Click() { accept(); }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The about box: product name, release, links to the maker's site and donation page.
+#include "platform/Language.h"
 #include <QDialog>
 
 class QLabel;
@@ -29,7 +30,7 @@ public:
   QPushButton* ButtonClose;
 
   // The menu entry "Info": language and version text, then modal.
-  int ShowModal(int language, const QString& versionText);
+  int ShowModal(Language language, const QString& versionText);
 
   void FormShow();
   void Label5Click();

@@ -1,6 +1,7 @@
 #include "app/AnimationView.h"
 
 #include "codec/Error.h"
+#include "messages/Messages.h"
 
 #include <QApplication>
 #include <QFile>
@@ -87,7 +88,8 @@ bool AnimationView::compose() {
     player_.SetAnimate(false);
     timer_.stop();
     // Queued: a receiver showing a message box must not run inside a paint event.
-    const QString message = QString::fromStdString(e.what());
+    // A frame the preview cannot decode: the preview's words, whatever the interface language.
+    const QString message = ErrorText(e, Language::English);
     QMetaObject::invokeMethod(this, [this, message] { emit frameError(message); }, Qt::QueuedConnection);
     return false;
   }

@@ -17,7 +17,7 @@ public:
   explicit AnimationView(QWidget* parent = nullptr);
 
   // Reads a GIF into the view's image and resets it to the first frame; a running animation
-  // keeps running with the new image. Throws CodecError with the reader's message; the view
+  // keeps running with the new image. Throws the reader's CodecError; the view
   // is then empty (the reader has already dropped the previous animation).
   void LoadFromFile(const QString& fileName);
   // Empties the view (the image becomes none).

@@ -104,7 +104,7 @@ void FormConfig::LoadSettingsFile() {
   try {
     LoadSettings(read, file_, DefaultDir);
   } catch (const FileError& e) {
-    prompter_.message(MessageKind::Error, e.text(CurLanguage));
+    prompter_.message(MessageKind::Error, e.text(LanguageOfSetting(CurLanguage)));
     return;
   }
   EditTarget->setText(read.DefaultFolder);

@@ -167,9 +167,9 @@ FormFreeware::FormFreeware(Prompter& prompter, QWidget* parent, std::unique_ptr<
 
 FormFreeware::~FormFreeware() = default;
 
-int FormFreeware::ShowModal(int language, const QString& title) {
+int FormFreeware::ShowModal(framora::Language language, const QString& title) {
   LabelTitle->setText(title);
-  Language = language;
+  Language = SettingOfLanguage(language);
   return exec();
 }
 
@@ -192,7 +192,7 @@ void FormFreeware::FormShow() {
   StartTicks = 0;
   finishing_ = false;
   closing_ = false;
-  Label3->setText(WebSiteHost(Language));
+  Label3->setText(WebSiteHost(LanguageOfSetting(Language)));
 }
 
 void FormFreeware::FormActivate() {

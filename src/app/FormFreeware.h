@@ -1,6 +1,7 @@
 #pragma once
 // The start screen: product name, "Freeware", a link to the maker's site and a progress bar
 // that fills in about six seconds; it closes by itself and by nothing else.
+#include "platform/Language.h"
 #include <QDialog>
 
 #include <chrono>
@@ -49,7 +50,7 @@ public:
   QPushButton* BitBtn1;
 
   // Title "Framora", the language, then modal until the bar is through.
-  int ShowModal(int language, const QString& title = QStringLiteral("Framora"));
+  int ShowModal(framora::Language language, const QString& title = QStringLiteral("Framora"));
 
   void ShowProgress(int percent);
   void OpenLink(const QString& address);

@@ -252,7 +252,7 @@ void FormGif::StringGrid1DblClick() {
 
 FrameOptionsAnswer FormGif::askFrameOptions(const QString& delayText) {
   formFrage_->EditDelay->setText(delayText);
-  formFrage_->Language = workspace_.language();
+  formFrage_->Language = SettingOfLanguage(workspace_.language());
   formFrage_->exec();
   return FrameOptionsAnswer{formFrage_->CurDelay, formFrage_->NewDisposal, formFrage_->ForAll};
 }

@@ -145,7 +145,7 @@ private:
   void buildControls();
   void buildMenu();
   void buildCommandActions();
-  void applyCommandTexts(bool english);
+  void applyCommandTexts(Language language);
   void nameKeysInToolTips();
   void fillRecentMenu();
   void setTabOrderAndDrops();

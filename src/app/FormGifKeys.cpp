@@ -123,10 +123,10 @@ void FormGif::buildCommandActions() {
   actionRedo->setEnabled(false);
   connect(&stack, &QUndoStack::canUndoChanged, actionUndo, &QAction::setEnabled);
   connect(&stack, &QUndoStack::canRedoChanged, actionRedo, &QAction::setEnabled);
-  auto retext = [this] { applyCommandTexts(workspace_.language() != 0); };
+  auto retext = [this] { applyCommandTexts(workspace_.language()); };
   connect(&stack, &QUndoStack::undoTextChanged, this, retext);
   connect(&stack, &QUndoStack::redoTextChanged, this, retext);
-  applyCommandTexts(true);
+  applyCommandTexts(Language::English);
   setTabOrderAndDrops();
 }
 
@@ -145,7 +145,8 @@ void FormGif::fillRecentMenu() {
   Recent1->setEnabled(!files.isEmpty());
 }
 
-void FormGif::applyCommandTexts(bool en) {
+void FormGif::applyCommandTexts(Language language) {
+  const bool en = language == Language::English;
   auto t = [en](const char* english, const char* german) {
     return en ? QString::fromUtf8(english) : QString::fromUtf8(german);
   };

@@ -63,7 +63,7 @@ void FormGif::LoadSettings() { workspace_.loadSettings(); }
 void FormGif::Settings1Click() {
   if (!formConfig_) return;
   formConfig_->DefaultDir = documentsFolder();
-  formConfig_->CurLanguage = workspace_.language();
+  formConfig_->CurLanguage = SettingOfLanguage(workspace_.language());
   formConfig_->IniDatei = state().SettingsFile;
   formConfig_->exec();
   LoadSettings();

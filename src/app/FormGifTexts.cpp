@@ -12,7 +12,7 @@
 namespace framora {
 
 void FormGif::ApplyLanguage() {
-  const bool en = workspace_.language() != 0;
+  const bool en = workspace_.language() == Language::English;
   auto t = [en](const char* english, const char* german) {
     return en ? QString::fromUtf8(english) : QString::fromUtf8(german);
   };
@@ -64,7 +64,7 @@ void FormGif::ApplyLanguage() {
   Updates1->setText(QStringLiteral("&Updates"));
   Hilfe1->setText(t("&Help", "&Hilfe"));
   About1->setText(QStringLiteral("&Info"));
-  applyCommandTexts(en);
+  applyCommandTexts(workspace_.language());
   nameKeysInToolTips();
 }
 

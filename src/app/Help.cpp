@@ -9,16 +9,16 @@
 
 namespace framora {
 
-QString HelpFileName(int langEnglish) {
-  return langEnglish != 0 ? QStringLiteral("framorae.html") : QStringLiteral("framorad.html");
+QString HelpFileName(Language language) {
+  return language == Language::English ? QStringLiteral("framorae.html") : QStringLiteral("framorad.html");
 }
 
-QString HelpFilePath(int langEnglish, const QString& programFolder) {
+QString HelpFilePath(Language language, const QString& programFolder) {
   const QDir folder(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
-  const QString beside = folder.filePath(HelpFileName(langEnglish));
+  const QString beside = folder.filePath(HelpFileName(language));
   if (QFileInfo::exists(beside)) return beside;
   const QString installed =
-      QDir::cleanPath(folder.filePath(QStringLiteral("../share/framora/help/") + HelpFileName(langEnglish)));
+      QDir::cleanPath(folder.filePath(QStringLiteral("../share/framora/help/") + HelpFileName(language)));
   if (QFileInfo::exists(installed)) return installed;
   return beside;
 }
@@ -43,8 +43,8 @@ QString HelpUrl(const QString& helpFile, int context) {
   return url.toString(QUrl::FullyEncoded);
 }
 
-bool OpenHelp(Prompter& prompter, const QString& helpFile, int context, int langEnglish) {
-  const bool english = langEnglish != 0;
+bool OpenHelp(Prompter& prompter, const QString& helpFile, int context, Language language) {
+  const bool english = language == Language::English;
   if (!QFileInfo(helpFile).isFile()) {
     prompter.message(MessageKind::Warning,
                      (english ? QStringLiteral("Help file not found: ") : QStringLiteral("Hilfedatei nicht gefunden: ")) +
@@ -60,8 +60,8 @@ bool OpenHelp(Prompter& prompter, const QString& helpFile, int context, int lang
   return false;
 }
 
-bool OpenHelp(Prompter& prompter, int context, int langEnglish) {
-  return OpenHelp(prompter, HelpFilePath(langEnglish), context, langEnglish);
+bool OpenHelp(Prompter& prompter, int context, Language language) {
+  return OpenHelp(prompter, HelpFilePath(language), context, language);
 }
 
 } // namespace framora

@@ -11,7 +11,7 @@ namespace framora {
 using MessageTexts = ProductionTexts;
 
 // 0 German, anything else English.
-inline MessageTexts MessageTextsFor(int language) { return ProductionTextsFor(language); }
+inline MessageTexts MessageTextsFor(Language language) { return ProductionTextsFor(language); }
 
 // Only the exact, case-sensitive word "Deutsch" in the system language name means German.
 inline bool SystemNameMeansGerman(const QString& systemLanguageName) {

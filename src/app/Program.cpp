@@ -161,14 +161,14 @@ Program::Program(Prompter& prompter)
 
   videoSink_ = std::make_unique<VideoSink>(f);
   formAvi_->frameListSink = videoSink_.get();
-  formAvi_->helpRequested = [this](int context) { OpenHelp(prompter_, context, formAvi_->Language); };
+  formAvi_->helpRequested = [this](int context) { OpenHelp(prompter_, context, LanguageOfSetting(formAvi_->Language)); };
 
   wireProduction();
 }
 
 Program::~Program() = default;
 
-void Program::showStartScreen(int language) { formFreeware_->ShowModal(language); }
+void Program::showStartScreen(Language language) { formFreeware_->ShowModal(language); }
 void Program::CheckForUpdate() {
   updateChecker.CheckForUpdate(prompter_, formGif_->workspace().language(), formGif_->WebSiteUrl());
 }
@@ -177,7 +177,7 @@ void Program::showHelp(int context) {
 }
 void Program::showHelpContents() { showHelp(HelpContextContents); }
 void Program::showUpdates() { OpenUpdatesPage(prompter_, formGif_->WebSiteUrl()); }
-void Program::showAbout(int language) {
+void Program::showAbout(Language language) {
   aboutBox_->ShowModal(language, GetFileVersionText(QCoreApplication::applicationFilePath()));
 }
 void Program::clearAnimation() { animator_->Clear(); }
@@ -212,7 +212,7 @@ void Program::playFile(const QString& path) {
   try {
     animator_->LoadFromFile(path);
   } catch (const std::exception& e) {
-    prompter_.message(MessageKind::Error, QString::fromStdString(e.what()));
+    prompter_.message(MessageKind::Error, ErrorText(e, formGif_->workspace().language()));
   }
   animator_->show();
   animator_->raise();
@@ -231,14 +231,14 @@ BuildInputs Program::buildInputs() const {
   in.optimize = w.options().optimize;
   in.transparentColour = w.options().transparentColour;
   if (w.options().best) in.bestGif = BestGifOptions{};
-  in.language = w.language();
+  in.wording = w.language();
   return in;
 }
 
 // The save dialog asked about the name chosen; the file written may have another extension.
 bool Program::replaceConfirmed(const QString& chosen, const QString& written) {
   if (written == chosen || !QFileInfo::exists(written)) return true;
-  const bool english = formGif_->workspace().language() != 0;
+  const bool english = formGif_->workspace().language() == Language::English;
   return prompter_.askYesNo(english ? QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(written)
                                     : QStringLiteral("%1 existiert bereits.\nSoll die Datei ersetzt werden?").arg(written));
 }
@@ -253,7 +253,7 @@ void Program::CreateAnimatedGif() {
 
 void Program::ExportAnimation() {
   const QString startFolder = formGif_->workspace().settings().DefaultFolder;
-  const bool english = formGif_->workspace().language() != 0;
+  const bool english = formGif_->workspace().language() == Language::English;
   QString path = prompter_.saveFileName(ExportSaveFilter(), startFolder, QStringLiteral("animation.webp"),
                                         english ? QStringLiteral("Export animation")
                                                 : QStringLiteral("Animation exportieren"));
@@ -281,13 +281,13 @@ void Program::runBuild(const BuildInputs& in, const OutputPathQuery& outputPath)
 void Program::LoadGif() {
   FormGif& f = *formGif_;
   Workspace::Step step(f.workspace(), Workspace::StepKind::LoadGif);
-  takeSplit(splitter_.Button2Click(f.state().DefaultFolder, f.state().LangEnglish));
+  takeSplit(splitter_.Button2Click(f.state().DefaultFolder, f.workspace().language()));
 }
 
 void Program::LoadGifFile(const QString& path) {
   FormGif& f = *formGif_;
   Workspace::Step step(f.workspace(), Workspace::StepKind::LoadGif);
-  takeSplit(splitter_.LoadGif(path, f.state().DefaultFolder, f.state().LangEnglish));
+  takeSplit(splitter_.LoadGif(path, f.state().DefaultFolder, f.workspace().language()));
 }
 
 // A split list rebuilds the animation seen: its loop and see-through pixels come with it.
@@ -310,7 +310,7 @@ void Program::ViewSelectedImage() {
   try {
     stillView_->LoadFromFile(e.framePath(r));
   } catch (const std::exception& ex) {
-    prompter_.message(MessageKind::Error, e.framePath(r) + QStringLiteral(": ") + QString::fromStdString(ex.what()));
+    prompter_.message(MessageKind::Error, ErrorTextNaming(ex, e.framePath(r), f.workspace().language()));
     return;
   }
   if (e.widthText().trimmed().isEmpty() || e.heightText().trimmed().isEmpty()) {
@@ -322,7 +322,7 @@ void Program::ViewSelectedImage() {
 
 void Program::PreviewInBrowser() {
   FormGif& f = *formGif_;
-  const QString page = SpeedButtonBrowserClick(f.state().shownGifPath, f.state().LangEnglish, prompter_);
+  const QString page = SpeedButtonBrowserClick(f.state().shownGifPath, f.workspace().language(), prompter_);
   if (!page.isEmpty()) f.state().PreviewHtmlFile = page;
 }
 
@@ -330,13 +330,13 @@ void Program::CopyGif() {
   FormGif& f = *formGif_;
   const QString path = trimBlanks(f.state().shownGifPath);
   if (!IsGifPath(path)) {
-    prompter_.message(MessageKind::Warning, ProductionTextsFor(f.state().LangEnglish).TextNoAnimationLoaded);
+    prompter_.message(MessageKind::Warning, ProductionTextsFor(f.workspace().language()).TextNoAnimationLoaded);
     return;
   }
   try {
     QGuiApplication::clipboard()->setMimeData(GifMimeData(path).release());
   } catch (const FileError& e) {
-    prompter_.message(MessageKind::Error, e.text(f.state().LangEnglish));
+    prompter_.message(MessageKind::Error, e.text(f.workspace().language()));
   }
 }
 
@@ -360,22 +360,22 @@ void Program::StopAnimation() {
   stillView_->clear();
 }
 
-void Program::openVideo(int language, const QString& path) {
+void Program::openVideo(Language language, const QString& path) {
   QTimer::singleShot(0, formAvi_, [this, path] { formAvi_->openFile(path); });
   ShowVideoWindow(language);
 }
 
-void Program::ShowVideoWindow(int language) {
+void Program::ShowVideoWindow(Language language) {
   // An empty folder would put the frames at the file-system root; the temporary folder is safer.
   QString folder = formGif_->state().DefaultFolder;
   if (folder.trimmed().isEmpty()) folder = temporaryFolder();
   while (folder.size() > 1 && (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))) folder.chop(1);
   formAvi_->FPath = folder;
-  formAvi_->Language = language;
+  formAvi_->Language = SettingOfLanguage(language);
   formAvi_->exec();
 }
 
-void Program::showRecorder(int language) {
+void Program::showRecorder(Language language) {
   // A Wayland session records through the desktop portal; X11 needs its display.
   if (const QString why = X11Unavailable(); ChooseCaptureBackend() == CaptureBackend::X11 && !why.isEmpty()) {
     prompter_.message(MessageKind::Error, why, QStringLiteral("Error"));

@@ -53,21 +53,21 @@ public:
   UpdateChecker updateChecker;
 
   // The main window's commands.
-  void showStartScreen(int language) override;
+  void showStartScreen(Language language) override;
   void CheckForUpdate() override;
   void showHelp(int context) override;
   void showHelpContents() override;
   void showUpdates() override;
-  void showAbout(int language) override;
-  void ShowVideoWindow(int language) override;
+  void showAbout(Language language) override;
+  void ShowVideoWindow(Language language) override;
   // The screen recorder: made on first use; its frames replace the frame list on Stop.
-  void showRecorder(int language) override;
+  void showRecorder(Language language) override;
   FormRecord* formRecord() { return formRecord_; }
   void CreateAnimatedGif() override;
   void ExportAnimation() override;
   void LoadGif() override;
   void LoadGifFile(const QString& path) override;
-  void openVideo(int language, const QString& path) override;
+  void openVideo(Language language, const QString& path) override;
   void ViewSelectedImage() override;
   void PreviewInBrowser() override;
   void CopyGif() override;

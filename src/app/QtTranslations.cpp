@@ -7,10 +7,10 @@
 
 namespace framora {
 
-bool useQtTranslations(int language) {
+bool useQtTranslations(Language language) {
   static QPointer<QTranslator> german;
   if (!QCoreApplication::instance()) return false;
-  if (language != 0) {
+  if (language == Language::English) {
     if (german) QCoreApplication::removeTranslator(german);
     return false;
   }

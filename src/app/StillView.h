@@ -28,7 +28,7 @@ public:
   explicit StillView(QWidget* parent = nullptr);
   ~StillView() override;
 
-  // Loads a picture file (kind by extension). Throws CodecError with the loader's message;
+  // Loads a picture file (kind by extension). Throws the loader's CodecError;
   // the previous picture then stays, still animating if it did.
   void LoadFromFile(const QString& fileName);
   // Removes the picture (stops its animation).

@@ -269,8 +269,8 @@ QString UpdateChecker::QueryLatestVersion() const {
   return QString::fromUtf8(reply.body);
 }
 
-bool UpdateChecker::CheckForUpdate(Prompter& prompter, int langEnglish, const QString& webSiteUrl) const {
-  const QString message = langEnglish != 0 ? UpdateMessageEnglish : UpdateMessageGerman;
+bool UpdateChecker::CheckForUpdate(Prompter& prompter, Language language, const QString& webSiteUrl) const {
+  const QString message = language == Language::English ? UpdateMessageEnglish : UpdateMessageGerman;
   const QString reply = QueryLatestVersion();
   if (TrimBlanks(reply).isEmpty()) return false;
   const QString latest = TrimBlanks(FirstLine(reply));

@@ -1,5 +1,6 @@
 #pragma once
 // Asks the update-check server once per start whether a newer version exists.
+#include "platform/Language.h"
 #include <QByteArray>
 #include <QString>
 
@@ -77,7 +78,7 @@ public:
   // The whole check: when the server names a newer version, tells the user in the interface
   // language (0 German, else English) and opens webSiteUrl. Silent on every failure.
   // True when the update message was shown.
-  bool CheckForUpdate(Prompter& prompter, int langEnglish, const QString& webSiteUrl) const;
+  bool CheckForUpdate(Prompter& prompter, Language language, const QString& webSiteUrl) const;
 };
 
 // Menu entry "Updates": opens the maker's web site; "Could not open webpage!" when that fails.

@@ -135,7 +135,7 @@ Workspace::Step::~Step() { w_.endStep(); }
 
 QString Workspace::stepName(StepKind kind, int count) const {
   const StepName& n = kStepNames[int(kind)];
-  QString text = QString::fromUtf8(language() != 0 ? n.english : n.german);
+  QString text = QString::fromUtf8(language() == Language::English ? n.english : n.german);
   if (text.contains(QLatin1String("%n"))) {
     // "frame(s)" / "Bild(er)" by number.
     const bool one = count == 1;
@@ -344,7 +344,7 @@ bool Workspace::replaceWithCapturedFrames(const QString& folder, const QList<Fra
 }
 
 QString Workspace::switchedToBestText() const {
-  return language() != 0
+  return language() == Language::English
              ? QStringLiteral("These frames are shorter than the Classic encoder's 100 ms, so the encoder is now Best, "
                               "which keeps their times. Undo goes back to Classic.")
              : QString::fromUtf8("Diese Bilder sind kürzer als die 100 ms des klassischen Kodierers, darum ist der "
@@ -374,10 +374,10 @@ void Workspace::setCountText(const QString& t) {
 }
 
 void Workspace::applyLanguage() {
-  helpFile_ = HelpFilePath(state_.LangEnglish);
-  editor_.language = state_.LangEnglish;
-  webSiteUrl_ = WebSiteAddress(state_.LangEnglish);
-  texts_ = MessageTextsFor(state_.LangEnglish);
+  helpFile_ = HelpFilePath(language());
+  editor_.language = language();
+  webSiteUrl_ = WebSiteAddress(language());
+  texts_ = MessageTextsFor(language());
 }
 
 bool Workspace::start(const QString& systemLanguageName) {
@@ -414,7 +414,7 @@ bool Workspace::start(const QString& systemLanguageName) {
   try {
     LoadSettings(state_, settingsFile_, temporaryFolder());
   } catch (const FileError& e) {
-    prompter_.message(MessageKind::Error, e.text(state_.LangEnglish));
+    prompter_.message(MessageKind::Error, e.text(language()));
     return false;
   }
   return true;
@@ -424,7 +424,7 @@ void Workspace::loadSettings() {
   try {
     LoadSettings(state_, settingsFile_, temporaryFolder());
   } catch (const FileError& e) {
-    prompter_.message(MessageKind::Error, e.text(state_.LangEnglish));
+    prompter_.message(MessageKind::Error, e.text(language()));
   }
 }
 

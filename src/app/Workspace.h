@@ -95,7 +95,7 @@ public:
   const FrameListEditor& editor() const { return editor_; }
   AppState& settings() { return state_; }
   const AppState& settings() const { return state_; }
-  int language() const { return state_.LangEnglish; }
+  Language language() const { return LanguageOfSetting(state_.LangEnglish); }
 
   const GifOptions& options() const { return options_; }
   void setLoop(bool on);

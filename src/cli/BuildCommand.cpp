@@ -114,7 +114,7 @@ int runBuild(const QStringList& argv) {
   ConsolePrompter prompter;
   bool rowsLeftOut = false;
   BuildInputs in;
-  in.language = kLanguageShell;
+  in.wording = Wording::Shell();
   in.loop = a.loop;
   in.loopCount = a.loops;
   in.optimize = a.optimize;

@@ -39,7 +39,7 @@ std::optional<int> runAnimationInfo(const QString& path, bool json) {
   try {
     info = ReadAnimationInfoFile(QFile::encodeName(path).toStdString());
   } catch (const std::exception& e) {
-    printErr(QStringLiteral("framora-cli: error: ") + ErrorTextNaming(e, path, kLanguageShell));
+    printErr(QStringLiteral("framora-cli: error: ") + ErrorTextNaming(e, path, Wording::Shell()));
     return ExitUnreadable;
   }
   if (!info) return std::nullopt;
@@ -87,13 +87,13 @@ int runInfo(const QStringList& argv) {
   if (const std::optional<int> done = runAnimationInfo(path, a.json)) return *done;
   GIFImage image;
   QString damage;
-  image.OnWarning = [&damage](Severity, const std::string& message) {
+  image.OnWarning = [&damage](Severity, const CodecError& message) {
     if (damage.isEmpty()) damage = GifSplitter::DamageOf(message);
   };
   try {
     image.LoadFromFile(QFile::encodeName(path).toStdString());
   } catch (const std::exception& e) {
-    printErr(QStringLiteral("framora-cli: error: ") + ErrorTextNaming(e, path, kLanguageShell));
+    printErr(QStringLiteral("framora-cli: error: ") + ErrorTextNaming(e, path, Wording::Shell()));
     return ExitUnreadable;
   }
   std::optional<int> loop;

@@ -38,7 +38,7 @@ int runSplit(const QStringList& argv) {
   splitter.observer = &progress;
   // "Frames saved in" is said once the template is written too.
   prompter.holdInformation = true;
-  const SplitResult r = splitter.LoadGif(input, dir, kLanguageShell);
+  const SplitResult r = splitter.LoadGif(input, dir, Wording::Shell());
   if (!r.damage.isEmpty()) warnDamaged(prompter, input, r.damage);
   switch (r.outcome) {
   case SplitResult::Outcome::Split: break;

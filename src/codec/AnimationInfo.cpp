@@ -16,8 +16,7 @@ namespace {
 using ReadBytes = std::function<std::vector<std::uint8_t>(std::uint64_t offset, std::size_t n)>;
 
 [[noreturn]] void Damaged(const char* format) {
-  throw CodecError(ErrorCode::UnrecognizedFormat, {Detail(std::string("damaged ") + format + " file")},
-                   Language::English);
+  throw CodecError(ErrorCode::DamagedFile, {format});
 }
 
 std::uint32_t Le(const std::uint8_t* p, int bytes) {
@@ -136,11 +135,13 @@ AnimationInfo ReadPng(const ReadBytes& read, std::uint64_t fileSize) {
 
 std::optional<AnimationInfo> ReadFrom(const ReadBytes& read, std::uint64_t size) {
   static const std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  const std::vector<std::uint8_t> head = read(0, 12);
-  if (head.size() >= 12 && !std::memcmp(head.data(), "RIFF", 4) && !std::memcmp(head.data() + 8, "WEBP", 4))
-    return ReadWebP(read, size);
-  if (head.size() >= 8 && !std::memcmp(head.data(), kPng, 8)) return ReadPng(read, size);
-  return std::nullopt;
+  return AsOrigin(ErrorOrigin::PictureLoader, [&]() -> std::optional<AnimationInfo> {
+    const std::vector<std::uint8_t> head = read(0, 12);
+    if (head.size() >= 12 && !std::memcmp(head.data(), "RIFF", 4) && !std::memcmp(head.data() + 8, "WEBP", 4))
+      return ReadWebP(read, size);
+    if (head.size() >= 8 && !std::memcmp(head.data(), kPng, 8)) return ReadPng(read, size);
+    return std::nullopt;
+  });
 }
 
 } // namespace
@@ -156,7 +157,7 @@ std::optional<AnimationInfo> ReadAnimationInfo(const std::vector<std::uint8_t>& 
 }
 
 std::optional<AnimationInfo> ReadAnimationInfoFile(const std::string& path) {
-  const RandomAccessFile file(path, Language::English);
+  const RandomAccessFile file(path);
   return ReadFrom([&file](std::uint64_t offset, std::size_t n) { return file.read(offset, n); }, file.size());
 }
 

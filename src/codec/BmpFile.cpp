@@ -17,8 +17,9 @@ constexpr std::int64_t kMaxRlePixels = std::int64_t{1} << 26;
 // Keeps a hostile header from asking for absurd sizes before the data-size check.
 constexpr std::int64_t kMaxSide = 1 << 20;
 
-[[noreturn]] void Bad(const std::string& german, const std::string& english) {
-  throw CodecError(ErrorCode::BadBitmap, {Detail(german, english)});
+// The reason is the decoder's own, in English like a library's.
+[[noreturn]] void Bad(const std::string& reason) {
+  throw CodecError(ErrorCode::BadBitmap, {reason});
 }
 
 std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
@@ -97,11 +98,11 @@ void DecodeRle(const std::uint8_t* p, std::size_t n, bool four, Bitmap& bmp) {
 } // namespace
 
 Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size, const Limits& limits) {
-  if (size < 14 + 12) Bad("Datei zu kurz", "file too short");
-  if (data[0] != 'B' || data[1] != 'M') Bad("keine BMP-Signatur", "no BMP signature");
+  if (size < 14 + 12) Bad("file too short");
+  if (data[0] != 'B' || data[1] != 'M') Bad("no BMP signature");
   const std::uint32_t offBits = U32(data + 10);
   const std::uint32_t hdrSize = U32(data + 14);
-  if (hdrSize < 12 || hdrSize > size - 14) Bad("ungültiger Informationsblock", "invalid information header");
+  if (hdrSize < 12 || hdrSize > size - 14) Bad("invalid information header");
   const std::uint8_t* h = data + 14;
 
   std::int64_t width = 0, height = 0;
@@ -109,7 +110,7 @@ Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size, const Limits& limit
   std::uint32_t compression = kBiRgb, clrUsed = 0;
   bool core = hdrSize < 40;
   if (core) {
-    if (hdrSize != 12) Bad("ungültiger Informationsblock", "invalid information header");
+    if (hdrSize != 12) Bad("invalid information header");
     width = U16(h + 4);
     height = U16(h + 6);
     bpp = U16(h + 10);
@@ -122,31 +123,31 @@ Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size, const Limits& limit
   }
   const bool topDown = height < 0;
   if (topDown) height = -height;
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) Bad("ungültige Bildgröße", "invalid picture size");
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) Bad("invalid picture size");
   // The pixel limit of the other readers, before anything is allocated for the pixels.
   if (!limits.frameFits(static_cast<std::size_t>(width), static_cast<std::size_t>(height))) {
     const std::string size = std::to_string(width) + " x " + std::to_string(height);
-    Bad("zu groß (" + size + " Pixel)", "too large (" + size + " pixels)");
+    Bad("too large (" + size + " pixels)");
   }
 
   std::size_t afterHeader = 14 + hdrSize;
   std::uint32_t masks[3] = {0, 0, 0};
   if (compression == kBiBitfields || compression == kBiAlphaBitfields) {
-    if (bpp != 16 && bpp != 32) Bad("BI_BITFIELDS bei " + std::to_string(bpp) + " Bit", "BI_BITFIELDS at " + std::to_string(bpp) + " bits");
+    if (bpp != 16 && bpp != 32) Bad("BI_BITFIELDS at " + std::to_string(bpp) + " bits");
     if (hdrSize >= 52) {
       for (int i = 0; i < 3; ++i) masks[i] = U32(h + 40 + 4 * i);
     } else {
       const std::size_t n = compression == kBiAlphaBitfields ? 16 : 12;
-      if (afterHeader + n > size) Bad("Datei zu kurz", "file too short");
+      if (afterHeader + n > size) Bad("file too short");
       for (int i = 0; i < 3; ++i) masks[i] = U32(data + afterHeader + 4 * i);
       afterHeader += n;
     }
   } else if (compression == kBiRle8 || compression == kBiRle4) {
-    if (bpp != (compression == kBiRle8 ? 8 : 4)) Bad("Lauflängenkodierung bei " + std::to_string(bpp) + " Bit", "run-length encoding at " + std::to_string(bpp) + " bits");
-    if (topDown) Bad("Lauflängenkodierung mit umgekehrter Zeilenfolge", "run-length encoding with top-down rows");
-    if (width * height > kMaxRlePixels) Bad("ungültige Bildgröße", "invalid picture size");
+    if (bpp != (compression == kBiRle8 ? 8 : 4)) Bad("run-length encoding at " + std::to_string(bpp) + " bits");
+    if (topDown) Bad("run-length encoding with top-down rows");
+    if (width * height > kMaxRlePixels) Bad("invalid picture size");
   } else if (compression != kBiRgb) {
-    Bad("nicht unterstützte Kompression " + std::to_string(compression), "unsupported compression " + std::to_string(compression));
+    Bad("unsupported compression " + std::to_string(compression));
   } else if (bpp == 16) {
     masks[0] = 0x7C00; masks[1] = 0x03E0; masks[2] = 0x001F;
   } else if (bpp == 24 || bpp == 32) {
@@ -157,7 +158,7 @@ Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size, const Limits& limit
   switch (bpp) {
   case 1: case 4: case 8: case 24: case 32: break;
   case 16: outBpp = (masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F) ? 15 : 16; break;
-  default: Bad("nicht unterstützte Farbtiefe " + std::to_string(bpp), "unsupported colour depth " + std::to_string(bpp));
+  default: Bad("unsupported colour depth " + std::to_string(bpp));
   }
 
   auto ReadPalette = [&](Bitmap& bmp) {
@@ -168,7 +169,7 @@ Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size, const Limits& limit
     // A table cut short by the pixel data or the file end keeps what is there.
     std::size_t end = size;
     if (offBits > afterHeader && offBits <= size) end = offBits;
-    if (afterHeader > end) Bad("Datei zu kurz", "file too short");
+    if (afterHeader > end) Bad("file too short");
     const std::size_t fits = (end - afterHeader) / entry;
     if (count > fits) count = static_cast<std::uint32_t>(fits);
     auto& pal = bmp.palette();
@@ -181,7 +182,7 @@ Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size, const Limits& limit
 
   const bool rle = compression == kBiRle8 || compression == kBiRle4;
   if (rle) {
-    if (offBits < afterHeader || offBits > size) Bad("ungültiger Datenversatz", "invalid data offset");
+    if (offBits < afterHeader || offBits > size) Bad("invalid data offset");
     Bitmap bmp(static_cast<int>(width), static_cast<int>(height), bpp);
     ReadPalette(bmp);
     DecodeRle(data + offBits, size - offBits, compression == kBiRle4, bmp);
@@ -191,10 +192,10 @@ Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size, const Limits& limit
   // The pixel data must be in the file before anything is allocated for it.
   const std::size_t rowBytes = (static_cast<std::size_t>(width) * bpp + 31) / 32 * 4;
   const std::size_t used = (static_cast<std::size_t>(width) * bpp + 7) / 8;
-  if (offBits < afterHeader || offBits > size) Bad("ungültiger Datenversatz", "invalid data offset");
+  if (offBits < afterHeader || offBits > size) Bad("invalid data offset");
   const std::size_t avail = size - offBits;
   const std::size_t need = rowBytes * static_cast<std::size_t>(height - 1) + used;
-  if (need > avail) Bad("Bilddaten unvollständig", "pixel data incomplete");
+  if (need > avail) Bad("pixel data incomplete");
 
   Bitmap bmp(static_cast<int>(width), static_cast<int>(height), outBpp);
 

@@ -14,7 +14,7 @@
 
 namespace framora {
 
-// CodecError BadBitmap ("Bitmap ist ungültig: …") for anything that is not a readable BMP, also
+// CodecError BadBitmap (with the reason) for anything that is not a readable BMP, also
 // for more pixels than limits.maxFramePixels (found before the pixels are allocated).
 Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size, const Limits& limits = {});
 // Also CodecFileError for a file that cannot be opened, is no regular file or is larger than

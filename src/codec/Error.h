@@ -1,11 +1,10 @@
 #pragma once
-// Problems found by the codec: one error type, CodecError, with a code. A code's text comes in
-// English (to_string) and, where the reader or writer that finds it speaks German, in German;
-// what() is the text in the language of the part that raised it (the model and the writer
-// German, the preview image and the picture loader English). Errors are thrown; warnings go to
-// an optional callback with a severity and are otherwise dropped.
+// Problems found by the codec: one error type, CodecError, with a code, its details (numbers,
+// names, a decoder library's own reason) and the part of the codec whose problem it is. The codec
+// holds no sentences: the words for a code, in German and English, are in one table above it
+// (messages/CodecMessages). Errors are thrown; warnings go to an optional callback with a
+// severity and are otherwise dropped.
 #include <functional>
-#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -18,8 +17,6 @@ inline constexpr Severity gsInfo = Severity::gsInfo;
 inline constexpr Severity gsWarning = Severity::gsWarning;
 inline constexpr Severity gsError = Severity::gsError;
 
-enum class Language { German, English };
-
 enum class ErrorCode {
   // The GIF model and its writer.
   EmptyImage, ColorNotInMap, ColorMapOverflow, BadImageSize, BadPixelCoordinates, ImageEmpty,
@@ -27,10 +24,11 @@ enum class ErrorCode {
   BadBitmap, FrameTooLarge, FramesTooLarge, WriteFailed,
   // The GIF readers.
   BadSignature, PrematureEnd, UnknownExtension, BadData, AppBlockSize, UnknownBlockType, BadTrailer,
-  NoColorTable, TooLarge, UnknownVersion, UnrecognizedExtension, StreamRead, FrameTooLargeToDecode,
+  NoColorTable, TooLarge, UnknownVersion, FrameTooLargeToDecode,
   // The picture loader and its decoders.
-  UnknownFileExtension, UnrecognizedFormat, NoMetafileDecoder, InvalidPng, InvalidJpeg, InvalidTiff,
-  InvalidIcon, InvalidAnimatedCursor, InvalidPictureSize, OutOfMemory, DataTooLarge, BmpTooLargeToWrite,
+  UnknownFileExtension, UnrecognizedFormat, DamagedFile, NoMetafileDecoder, InvalidPng, InvalidJpeg,
+  InvalidTiff, InvalidIcon, InvalidAnimatedCursor, InvalidPictureSize, OutOfMemory, DataTooLarge,
+  BmpTooLargeToWrite,
   // Files.
   FileOpen, FileRead, FileCreate, FileWrite, NotRegularFile, FileTooLarge,
   // A call the codec cannot carry out as asked (a size, depth or index out of range).
@@ -39,42 +37,36 @@ enum class ErrorCode {
   EncoderMissing, EncoderFailed,
 };
 
-// The English text of the code; "%1", "%2" ... stand where its details go.
+// The part of the codec a problem belongs to; its words depend on it (the preview reader words
+// the end of the data and an unknown extension its own way, and each part has its language).
+// A problem is the model's until the picture loader or the preview image passes it on as theirs.
+enum class ErrorOrigin { Model, PictureLoader, Preview };
+
+// The code's name as written in the enum ("PrematureEnd"), for logs and what().
 const char* to_string(ErrorCode code);
-
-// A detail of a message (a number, a name, a reason), in both languages when it has words.
-struct Detail {
-  Detail(std::string both) : german(both), english(std::move(both)) {}
-  Detail(const char* both) : Detail(std::string(both)) {}
-  Detail(std::string de, std::string en) : german(std::move(de)), english(std::move(en)) {}
-  std::string german, english;
-};
-
-// The message of a code with its details: each "%n" replaced by detail n; a text without
-// placeholders gets its first detail after ": ". German where the code has a German text.
-std::string MessageText(ErrorCode code, const std::vector<Detail>& details, Language language);
 
 class CodecError : public std::runtime_error {
 public:
-  explicit CodecError(ErrorCode code, std::vector<Detail> details = {}, Language language = Language::German)
-      : std::runtime_error(MessageText(code, details, language)), code_(code), details_(std::move(details)) {}
-  CodecError(ErrorCode code, Language language) : CodecError(code, {}, language) {}
+  explicit CodecError(ErrorCode code, std::vector<std::string> details = {});
   ErrorCode code() const { return code_; }
-  // The message in the given language (what() is the one in the raiser's language).
-  std::string text(Language language) const { return MessageText(code_, details_, language); }
+  // Numbers, names or a library's reason, in the order the code's text places them (%1, %2 ...).
+  const std::vector<std::string>& details() const { return details_; }
+  ErrorOrigin origin() const { return origin_; }
+  // Called by a part that passes on what it calls as its own problem.
+  void setOrigin(ErrorOrigin origin) { origin_ = origin; }
 
 private:
   ErrorCode code_;
-  std::vector<Detail> details_;
+  std::vector<std::string> details_;
+  ErrorOrigin origin_ = ErrorOrigin::Model;
 };
 
 // A file the codec could not read or write: one of the File* codes (and TooLarge for a file
 // larger than any picture its reader accepts), naming the file and followed by the system's reason.
 class CodecFileError : public CodecError {
 public:
-  CodecFileError(ErrorCode code, std::string path, std::string reason, Language language = Language::German)
-      : CodecError(code, {Detail(path), Detail(reason.empty() ? std::string() : ' ' + reason)}, language),
-        path_(std::move(path)), reason_(std::move(reason)) {}
+  CodecFileError(ErrorCode code, std::string path, std::string reason)
+      : CodecError(code, {path, reason}), path_(std::move(path)), reason_(std::move(reason)) {}
   const std::string& path() const { return path_; }
   // The system's error text (strerror), empty when the codec itself refused the file.
   const std::string& reason() const { return reason_; }
@@ -84,6 +76,16 @@ private:
   std::string reason_;
 };
 
+// Runs load and passes any CodecError it throws on as a problem of origin.
+template <class Load> decltype(auto) AsOrigin(ErrorOrigin origin, Load&& load) {
+  try {
+    return load();
+  } catch (CodecError& e) {
+    e.setOrigin(origin);
+    throw;
+  }
+}
+
 // The element at index; InvalidArgument naming what for an index outside the container.
 template <class Container> decltype(auto) CheckedAt(Container& items, long long index, const char* what) {
   if (index < 0 || static_cast<unsigned long long>(index) >= items.size())
@@ -91,6 +93,6 @@ template <class Container> decltype(auto) CheckedAt(Container& items, long long 
   return items[static_cast<std::size_t>(index)];
 }
 
-using WarningCallback = std::function<void(Severity, const std::string&)>;
+using WarningCallback = std::function<void(Severity, const CodecError&)>;
 
 } // namespace framora

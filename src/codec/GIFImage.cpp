@@ -13,12 +13,12 @@ std::size_t GIFImage::PixelCount() const {
 GIFImage::GIFImage() = default;
 GIFImage::~GIFImage() = default;
 
-void GIFImage::Warning(Severity severity, ErrorCode code, std::vector<Detail> details) const {
+void GIFImage::Warning(Severity severity, ErrorCode code, std::vector<std::string> details) const {
   Report(severity, CodecError(code, std::move(details)));
 }
 
 void GIFImage::Report(Severity severity, const CodecError& problem) const {
-  if (OnWarning) OnWarning(severity, problem.what());
+  if (OnWarning) OnWarning(severity, problem);
   if (severity == gsError) throw problem;
 }
 

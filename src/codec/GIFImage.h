@@ -94,10 +94,10 @@ public:
   // The bounds of what its readers take and its writer writes.
   framora::Limits limits;
 
-  // Receives every problem (German text); without it, warnings are dropped. Errors are thrown
+  // Receives every problem as a CodecError; without it, warnings are dropped. Errors are thrown
   // in any case (after the callback has seen them).
   WarningCallback OnWarning;
-  void Warning(Severity severity, ErrorCode code, std::vector<Detail> details = {}) const;
+  void Warning(Severity severity, ErrorCode code, std::vector<std::string> details = {}) const;
   // The same for a problem raised elsewhere (a reader's or the encoder's error keeps its code).
   void Report(Severity severity, const CodecError& problem) const;
 

@@ -39,7 +39,7 @@ public:
   std::vector<std::uint8_t>& Data() { return data_; }
   const std::vector<std::uint8_t>& Data() const { return data_; }
   std::size_t DataSize() const { return data_.size(); }
-  // The colour index at (x, y); "Bild ist leer" / "Ungültige Pixel-Koordinaten".
+  // The colour index at (x, y); ImageEmpty / BadPixelCoordinates.
   int Pixels(int x, int y) const;
 
   GIFLocalColorMap& ColorMap() { return colorMap_; }

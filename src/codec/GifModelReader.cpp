@@ -63,7 +63,7 @@ InputRules gifInput(const Limits& limits) {
   rules.maxBytes = limits.maxFileBytes();
   rules.headBytes = gif::kSignatureBytes;
   rules.checkHead = [](const std::uint8_t* head, std::size_t size) {
-    gif::CheckSignature(head, size, Language::German);
+    gif::CheckSignature(head, size);
   };
   return rules;
 }
@@ -72,7 +72,7 @@ InputRules gifInput(const Limits& limits) {
 std::size_t parseInto(GIFImage& image, const std::vector<std::uint8_t>& bytes) {
   image.Clear();
   gif::RawImage raw;
-  gif::GifStructureReader reader(gif::ReaderOptions::Model(image.limits), [&image](Severity s, const std::string& m) {
+  gif::GifStructureReader reader(gif::ReaderOptions::Model(image.limits), [&image](Severity s, const CodecError& m) {
     if (s != gsError && image.OnWarning) image.OnWarning(s, m);
   });
   try {
@@ -93,7 +93,7 @@ void GIFImage::LoadFromFile(const std::string& fileName) {
   try {
     bytes = ReadInputFile(fileName, gifInput(limits));
   } catch (const CodecFileError& e) {
-    if (OnWarning) OnWarning(gsError, e.what());
+    if (OnWarning) OnWarning(gsError, e);
     throw;  // the content stays
   } catch (const CodecError& e) {
     Clear();

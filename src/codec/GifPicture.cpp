@@ -7,8 +7,8 @@ namespace framora {
 
 void GifPicture::LoadFromMemory(const std::uint8_t* data, std::size_t size, const Limits& limits) {
   gif::RawImage raw;
-  std::vector<std::string> warnings;
-  gif::GifStructureReader reader(gif::ReaderOptions::Picture(limits), [&](Severity, const std::string& m) { warnings.push_back(m); });
+  std::vector<ErrorCode> warnings;
+  gif::GifStructureReader reader(gif::ReaderOptions::Picture(limits), [&](Severity, const CodecError& m) { warnings.push_back(m.code()); });
   reader.read(data, size, raw);
 
   // The logical screen grows to hold every image, as the model's does.
@@ -41,7 +41,7 @@ Bitmap GifPicture::ToBitmap() const {
     return !limits_.frameFits(static_cast<std::size_t>(w), static_cast<std::size_t>(h));
   };
   if (images_.empty()) {
-    if (tooLarge(width_, height_)) throw CodecError(ErrorCode::TooLarge, Language::English);
+    if (tooLarge(width_, height_)) throw CodecError(ErrorCode::TooLarge);
     Bitmap empty(width_, height_, 8);
     empty.palette() = raw_.globalTable;
     if (raw_.screen.BackgroundColorIndex < raw_.globalTable.size())
@@ -50,11 +50,11 @@ Bitmap GifPicture::ToBitmap() const {
   }
   const auto& f = raw_.frames[static_cast<std::size_t>(images_.front())];
   const auto& palette = PaletteOf(images_.front());
-  if (palette.empty()) throw CodecError(ErrorCode::NoColorTable, Language::English);
+  if (palette.empty()) throw CodecError(ErrorCode::NoColorTable);
   const auto& d = f.descriptor;
   const bool covers = d.Left == 0 && d.Top == 0 && d.Width == width_ && d.Height == height_;
   const int cw = covers ? d.Width : width_, ch = covers ? d.Height : height_;
-  if (tooLarge(cw, ch)) throw CodecError(ErrorCode::TooLarge, Language::English);
+  if (tooLarge(cw, ch)) throw CodecError(ErrorCode::TooLarge);
   Bitmap bmp(cw, ch, 8);
   bmp.palette() = palette;
   if (!covers && f.localTable.empty() && raw_.screen.BackgroundColorIndex < palette.size())

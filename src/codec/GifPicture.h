@@ -1,5 +1,5 @@
 #pragma once
-// The GIF picture of the picture loader: the strict block walk with English messages; its
+// The GIF picture of the picture loader: the strict block walk of the model reader; its
 // size is the logical screen's and its raster form is the first image.
 #include "codec/Bitmap.h"
 #include "codec/GifStructureReader.h"
@@ -11,13 +11,13 @@ namespace framora {
 
 class GifPicture {
 public:
-  // Throws CodecError ("Invalid GIF signature", "Premature end of data", ...).
+  // Throws CodecError (BadSignature, PrematureEnd, ...).
   void LoadFromMemory(const std::uint8_t* data, std::size_t size, const Limits& limits = {});
 
   int Width() const { return width_; }
   int Height() const { return height_; }
   // Warnings of the last load (they do not stop it).
-  const std::vector<std::string>& Warnings() const { return warnings_; }
+  const std::vector<ErrorCode>& Warnings() const { return warnings_; }
   const gif::RawImage& Raw() const { return raw_; }
   // Indices into Raw().frames of the frames that carry an image.
   const std::vector<int>& Images() const { return images_; }
@@ -34,7 +34,7 @@ public:
 private:
   gif::RawImage raw_;
   std::vector<int> images_;
-  std::vector<std::string> warnings_;
+  std::vector<ErrorCode> warnings_;
   int width_ = 0, height_ = 0;
   Limits limits_;
 };

@@ -16,10 +16,10 @@ int RawFrame::firstGraphicControl() const {
   return -1;
 }
 
-void GifStructureReader::fail(ErrorCode code) const { throw CodecError(code, options_.language); }
+void GifStructureReader::fail(ErrorCode code) const { throw CodecError(code); }
 
 void GifStructureReader::warn(ErrorCode code) const {
-  if (warn_) warn_(Severity::gsWarning, MessageText(code, {}, options_.language));
+  if (warn_) warn_(Severity::gsWarning, CodecError(code));
 }
 
 namespace {
@@ -34,8 +34,8 @@ bool HasSignature(const std::uint8_t* head, std::size_t size) {
   return size >= kSignatureBytes && (isGif(p) || isGif(p + 4));
 }
 
-void CheckSignature(const std::uint8_t* head, std::size_t size, Language language) {
-  if (size >= kSignatureBytes && !HasSignature(head, size)) throw CodecError(ErrorCode::BadSignature, language);
+void CheckSignature(const std::uint8_t* head, std::size_t size) {
+  if (size >= kSignatureBytes && !HasSignature(head, size)) throw CodecError(ErrorCode::BadSignature);
 }
 
 void GifStructureReader::read(const std::uint8_t* data, std::size_t size, RawImage& out) {
@@ -49,7 +49,7 @@ void GifStructureReader::read(const std::uint8_t* data, std::size_t size, RawIma
   } consumed{out, scan};
 
   if (options_.exactSignature) {
-    if (!scan.readBytes(out.signature, 6)) fail(options_.endOfData);
+    if (!scan.readBytes(out.signature, 6)) fail(ErrorCode::PrematureEnd);
     if (std::memcmp(out.signature, "GIF87a", 6) != 0 && std::memcmp(out.signature, "GIF89a", 6) != 0)
       fail(ErrorCode::UnknownVersion);
   } else if (!scan.readBytes(out.signature, 6) || !isGif(out.signature)) {
@@ -57,9 +57,9 @@ void GifStructureReader::read(const std::uint8_t* data, std::size_t size, RawIma
     scan.seek(4);
     if (!scan.readBytes(out.signature, 6) || !isGif(out.signature)) fail(size < 6 ? ErrorCode::PrematureEnd : ErrorCode::BadSignature);
   }
-  if (!scan.readScreenDescriptor(out.screen)) fail(options_.endOfData);
+  if (!scan.readScreenDescriptor(out.screen)) fail(ErrorCode::PrematureEnd);
   if (out.screen.HasGlobalColorMap() && !scan.readColorTable(out.screen.GlobalColorMapSize(), out.globalTable))
-    fail(options_.endOfData);
+    fail(ErrorCode::PrematureEnd);
 
   for (;;) {
     std::uint8_t b = 0;
@@ -111,12 +111,12 @@ void GifStructureReader::read(const std::uint8_t* data, std::size_t size, RawIma
 
 // Returns false when the data ended inside the block after a warning-only problem.
 bool GifStructureReader::readExtension(GifBlockScanner& scan, RawExtension& ext) {
-  if (!scan.readU8(ext.label)) fail(options_.endOfData);
+  if (!scan.readU8(ext.label)) fail(ErrorCode::PrematureEnd);
   switch (ext.label) {
   case kLabelGraphicControl: {
     bool complete = false;
     const bool ok = scan.readGraphicControl(ext.gc, complete);
-    if (!ok && !options_.strictBlocks) fail(options_.endOfData);
+    if (!ok && !options_.strictBlocks) fail(ErrorCode::PrematureEnd);
     if (!ok || !complete) warn(ErrorCode::PrematureEnd);
     return ok;
   }
@@ -126,7 +126,7 @@ bool GifStructureReader::readExtension(GifBlockScanner& scan, RawExtension& ext)
       const std::uint8_t* p = nullptr;
       std::size_t n = 0;
       const auto kind = scan.nextSubBlock(p, n);
-      if (kind == GifBlockScanner::SubBlock::Truncated) fail(options_.endOfData);
+      if (kind == GifBlockScanner::SubBlock::Truncated) fail(ErrorCode::PrematureEnd);
       if (kind == GifBlockScanner::SubBlock::Terminator) return true;
       ext.subBlocks.emplace_back(p, p + n);
     }
@@ -135,7 +135,7 @@ bool GifStructureReader::readExtension(GifBlockScanner& scan, RawExtension& ext)
     const std::uint8_t* p = nullptr;
     std::size_t n = 0;
     auto kind = scan.nextSubBlock(p, n);
-    if (kind == GifBlockScanner::SubBlock::Truncated) fail(options_.endOfData);
+    if (kind == GifBlockScanner::SubBlock::Truncated) fail(ErrorCode::PrematureEnd);
     if (n < 10 && options_.strictBlocks) fail(ErrorCode::AppBlockSize);
     if (kind == GifBlockScanner::SubBlock::Terminator) return true;
     std::memcpy(ext.identifier.data(), p, std::min<std::size_t>(8, n));
@@ -143,7 +143,7 @@ bool GifStructureReader::readExtension(GifBlockScanner& scan, RawExtension& ext)
     ext.loop = n == 11 && (std::memcmp(p, "NETSCAPE2.0", 11) == 0 || std::memcmp(p, "ANIMEXTS1.0", 11) == 0);
     for (;;) {
       kind = scan.nextSubBlock(p, n);
-      if (kind == GifBlockScanner::SubBlock::Truncated) fail(options_.endOfData);
+      if (kind == GifBlockScanner::SubBlock::Truncated) fail(ErrorCode::PrematureEnd);
       if (kind == GifBlockScanner::SubBlock::Terminator) return true;
       if (ext.loop && !options_.strictBlocks) {
         if (n >= 3 && p[0] == 1 && !ext.hasLoops) {  // the first loop sub-block counts
@@ -165,16 +165,15 @@ bool GifStructureReader::readExtension(GifBlockScanner& scan, RawExtension& ext)
     }
   }
   default:
-    if (options_.unknownLabel != ErrorCode::UnrecognizedExtension) fail(options_.unknownLabel);
     char hex[3];
     std::snprintf(hex, sizeof hex, "%.2x", ext.label);
-    throw CodecError(options_.unknownLabel, {hex}, options_.language);
+    throw CodecError(ErrorCode::UnknownExtension, {hex});
   }
 }
 
 bool GifStructureReader::readImage(GifBlockScanner& scan, RawImage& img, RawFrame& frame) {
   ImageDescriptor& d = frame.descriptor;
-  if (!scan.readImageDescriptorFields(d)) fail(options_.endOfData);
+  if (!scan.readImageDescriptorFields(d)) fail(ErrorCode::PrematureEnd);
   if (d.Width == 0 || d.Height == 0) {
     warn(ErrorCode::ImageExceedsScreen);
     if (d.Width == 0) d.Width = img.screen.ScreenWidth;
@@ -186,12 +185,12 @@ bool GifStructureReader::readImage(GifBlockScanner& scan, RawImage& img, RawFram
     if (d.Left + d.Width > 65535) d.Left = static_cast<std::uint16_t>(65535 - d.Width);
     if (d.Top + d.Height > 65535) d.Top = static_cast<std::uint16_t>(65535 - d.Height);
   }
-  if (d.HasLocalColorMap() && !scan.readColorTable(d.LocalColorMapSize(), frame.localTable)) fail(options_.endOfData);
+  if (d.HasLocalColorMap() && !scan.readColorTable(d.LocalColorMapSize(), frame.localTable)) fail(ErrorCode::PrematureEnd);
 
   std::uint8_t codeSize = 0;
   if (!options_.decodeImages) {
     const std::size_t at = scan.position();
-    if (!scan.readU8(codeSize)) fail(options_.endOfData);
+    if (!scan.readU8(codeSize)) fail(ErrorCode::PrematureEnd);
     frame.dataOffset = at;
     return scan.skipSubBlocks();  // a cut-off last image is damaged data, not a failure
   }

@@ -1,7 +1,6 @@
 #pragma once
 // The strict block walk shared by the GIF model reader and the GIF picture of the picture
-// loader. Both accept the same structure and differ in the wording of their messages
-// (German for the model, English for the picture) and in what they build from the result.
+// loader. Both accept the same structure and differ in what they build from the result.
 #include "codec/Bitmap.h"
 #include "codec/Error.h"
 #include "codec/GifBlockScanner.h"
@@ -17,25 +16,17 @@ namespace framora::gif {
 // (GIFImage), the GIF picture of the picture loader (GifPicture) and the preview image
 // (PreviewGIFImage). The defaults are the strict walk of the model reader.
 struct ReaderOptions {
-  // The language of the messages: German for the model, English for the picture and the preview.
-  Language language = Language::German;
   // The memory bounds of one read (Limits.h); all readers.
   Limits limits;
   // Model, picture: "GIF" in any letter case at the start or 4 bytes later, else BadSignature.
   // Preview (true): exactly "GIF87a" or "GIF89a" at the start, else UnknownVersion.
   bool exactSignature = false;
-  // The error when the data ends inside a header, table or block: PrematureEnd for the model
-  // and the picture, StreamRead (the platform's stream error) for the preview.
-  ErrorCode endOfData = ErrorCode::PrematureEnd;
-  // An extension label other than 0x01, 0xF9, 0xFE, 0xFF: UnknownExtension for the model and the
-  // picture, UnrecognizedExtension with the label in two hex digits for the preview.
-  ErrorCode unknownLabel = ErrorCode::UnknownExtension;
   // Model, picture (true): an application identifier shorter than 10 bytes is AppBlockSize, a
   // loop sub-block too short for its value BadData; a graphic control block cut off by the end
   // of the data ends the reading with a warning; a byte other than an image separator after a
   // frame's extensions is BadData; a frame reaching past 65535 is moved back (warning).
   // Preview (false): none of it is checked; a short loop sub-block is skipped, a cut-off graphic
-  // control block is endOfData, a stray byte ends the reading (truncated), positions stay.
+  // control block is PrematureEnd, a stray byte ends the reading (truncated), positions stay.
   bool strictBlocks = true;
   // Model, picture (true): image data is decoded during the walk (limits checked, a minimum code
   // size above 12 leaves the frame without pixels, damaged data a warning). Preview (false): it
@@ -46,14 +37,11 @@ struct ReaderOptions {
   // that range and the frame marked corrupted. The model and the picture take 0..12.
   bool clampCodeSize = false;
 
-  static ReaderOptions Model(Limits limits = {}) { return {.language = Language::German, .limits = limits}; }
-  static ReaderOptions Picture(Limits limits = {}) { return {.language = Language::English, .limits = limits}; }
+  static ReaderOptions Model(Limits limits = {}) { return {.limits = limits}; }
+  static ReaderOptions Picture(Limits limits = {}) { return {.limits = limits}; }
   static ReaderOptions Preview(Limits limits = {}) {
-    return {.language = Language::English,
-            .limits = limits,
+    return {.limits = limits,
             .exactSignature = true,
-            .endOfData = ErrorCode::StreamRead,
-            .unknownLabel = ErrorCode::UnrecognizedExtension,
             .strictBlocks = false,
             .decodeImages = false,
             .clampCodeSize = true};
@@ -97,9 +85,9 @@ struct RawImage {
 // kSignatureBytes of a file. CheckSignature throws the error read() would give.
 inline constexpr std::size_t kSignatureBytes = 10;
 bool HasSignature(const std::uint8_t* head, std::size_t size);
-void CheckSignature(const std::uint8_t* head, std::size_t size, Language language);
+void CheckSignature(const std::uint8_t* head, std::size_t size);
 
-// Walks data[0, size) into out. Warnings go to warn in the options' language; an error throws
+// Walks data[0, size) into out. Warnings go to warn; an error throws
 // CodecError, leaving in out what was read before it (frames are appended as they complete).
 class GifStructureReader {
 public:

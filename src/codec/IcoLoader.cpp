@@ -18,7 +18,7 @@ std::uint32_t u32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
-[[noreturn]] void bad(const char* why) { throw CodecError(ErrorCode::InvalidIcon, {why}, Language::English); }
+[[noreturn]] void bad(const char* why) { throw CodecError(ErrorCode::InvalidIcon, {why}); }
 
 // A DIB as stored in icon files: header, palette, XOR picture (height doubled), AND mask.
 Bitmap decodeIconDib(const std::uint8_t* p, std::size_t n, const Limits& limits) {
@@ -112,7 +112,7 @@ Bitmap DecodeIco(const std::uint8_t* data, std::size_t size, const Limits& limit
 
 Bitmap DecodeAni(const std::uint8_t* data, std::size_t size, const Limits& limits) {
   if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "ACON", 4) != 0)
-    throw CodecError(ErrorCode::InvalidAnimatedCursor, Language::English);
+    throw CodecError(ErrorCode::InvalidAnimatedCursor);
   // Walk the chunks (and the "fram" list) for the first "icon".
   std::size_t pos = 12, end = size;
   std::size_t listEnd = 0;
@@ -133,7 +133,7 @@ Bitmap DecodeAni(const std::uint8_t* data, std::size_t size, const Limits& limit
     }
     pos = next;
   }
-  throw CodecError(ErrorCode::InvalidAnimatedCursor, {"no icon found"}, Language::English);
+  throw CodecError(ErrorCode::InvalidAnimatedCursor, {"no icon found"});
 }
 
 } // namespace framora

@@ -17,7 +17,7 @@ namespace {
 
 
 [[noreturn]] void Fail(ErrorCode code, const std::string& path, const std::string& reason, const InputRules& rules) {
-  throw CodecFileError(code, path, reason, rules.language);
+  throw CodecFileError(code, path, reason);
 }
 
 struct Fd {
@@ -56,10 +56,8 @@ int OpenRegular(const std::string& path, const InputRules& rules, std::uint64_t&
 
 } // namespace
 
-RandomAccessFile::RandomAccessFile(const std::string& path, Language language) : path_(path), language_(language) {
-  InputRules rules;
-  rules.language = language;
-  fd_ = OpenRegular(path, rules, size_);
+RandomAccessFile::RandomAccessFile(const std::string& path) : path_(path) {
+  fd_ = OpenRegular(path, InputRules{}, size_);
 }
 
 RandomAccessFile::~RandomAccessFile() { ::close(fd_); }
@@ -68,7 +66,7 @@ std::vector<std::uint8_t> RandomAccessFile::read(std::uint64_t offset, std::size
   if (offset >= size_) return {};
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset)));
   const std::size_t got = ReadAt(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-  if (got == static_cast<std::size_t>(-1)) throw CodecFileError(ErrorCode::FileRead, path_, std::strerror(errno), language_);
+  if (got == static_cast<std::size_t>(-1)) throw CodecFileError(ErrorCode::FileRead, path_, std::strerror(errno));
   bytes.resize(got);
   return bytes;
 }
@@ -112,7 +110,7 @@ std::vector<std::uint8_t> ReadInputStream(std::istream& in, const InputRules& ru
     if (bytes.size() > rules.maxBytes) break;
   }
   if (bytes.size() > rules.maxBytes)
-    throw CodecError(ErrorCode::DataTooLarge, {std::to_string(rules.maxBytes)}, rules.language);
+    throw CodecError(ErrorCode::DataTooLarge, {std::to_string(rules.maxBytes)});
   return bytes;
 }
 

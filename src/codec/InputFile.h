@@ -22,8 +22,6 @@ struct InputRules {
   // its kind of file.
   std::size_t headBytes = 0;
   std::function<void(const std::uint8_t* head, std::size_t size)> checkHead;
-  // The texts of the errors: the codec's German, or the English of the preview and picture readers.
-  Language language = Language::German;
 };
 
 // CodecFileError (FileOpen, FileRead, NotRegularFile, FileTooLarge) naming the file; what checkHead throws.
@@ -32,7 +30,7 @@ std::vector<std::uint8_t> ReadInputFile(const std::string& path, const InputRule
 class RandomAccessFile {
 public:
   // CodecFileError (FileOpen, FileRead, NotRegularFile) naming the file.
-  RandomAccessFile(const std::string& path, Language language);
+  explicit RandomAccessFile(const std::string& path);
   ~RandomAccessFile();
   RandomAccessFile(const RandomAccessFile&) = delete;
   RandomAccessFile& operator=(const RandomAccessFile&) = delete;
@@ -42,7 +40,6 @@ public:
 
 private:
   std::string path_;
-  Language language_;
   int fd_ = -1;
   std::uint64_t size_ = 0;
 };

@@ -47,7 +47,7 @@ void jpegProgress(j_common_ptr cinfo) {
 } // namespace
 
 Bitmap DecodeJpeg(const std::uint8_t* data, std::size_t size, std::string* warning, const Limits& limits) {
-  if (size < 3 || data[0] != 0xFF || data[1] != 0xD8) throw CodecError(ErrorCode::InvalidJpeg, Language::English);
+  if (size < 3 || data[0] != 0xFF || data[1] != 0xD8) throw CodecError(ErrorCode::InvalidJpeg);
   jpeg_decompress_struct cinfo{};
   JpegErrors errors{};
   cinfo.err = jpeg_std_error(&errors.mgr);
@@ -58,8 +58,8 @@ Bitmap DecodeJpeg(const std::uint8_t* data, std::size_t size, std::string* warni
   volatile bool tooLarge = false;
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&cinfo);
-    if (tooLarge) throw CodecError(ErrorCode::TooLarge, Language::English);
-    throw CodecError(ErrorCode::InvalidJpeg, {errors.message}, Language::English);
+    if (tooLarge) throw CodecError(ErrorCode::TooLarge);
+    throw CodecError(ErrorCode::InvalidJpeg, {errors.message});
   }
   jpeg_create_decompress(&cinfo);
   ScanGuard guard{};

@@ -62,7 +62,7 @@ const std::vector<PictureFormat>& Formats() {
       {K::Metafile, {"wmf", "emf"}, false,
        [](D d, N n) { return starts(d, n, "\xD7\xCD\xC6\x9A", 4) || starts(d, n, "\x01\0\x09\0", 4) || starts(d, n, " EMF", 4, 40); },
        [](D, N) { return true; },
-       [](D, N, const Limits&, std::string&) -> framora::Bitmap { throw CodecError(ErrorCode::NoMetafileDecoder, {""}, Language::English); }},
+       [](D, N, const Limits&, std::string&) -> framora::Bitmap { throw CodecError(ErrorCode::NoMetafileDecoder, {""}); }},
   };
   return formats;
 }
@@ -123,49 +123,52 @@ std::vector<std::string> Picture::OfferedExtensions() {
 }
 
 void Picture::LoadFromFile(const std::string& fileName) {
-  const std::filesystem::path path(fileName);
-  std::string ext = path.extension().string();
-  if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
-  const Kind kind = KindForExtension(ext);
-  if (kind == Kind::Metafile)
-    throw CodecError(ErrorCode::NoMetafileDecoder, {" (." + ext + ")"}, Language::English);
-  InputRules rules;
-  rules.maxBytes = MaxFileBytes(kind, limits);
-  rules.headBytes = 64;
-  // A start the decoder refuses is refused before the rest is read, with the decoder's error.
-  rules.checkHead = [kind, this](const std::uint8_t* head, std::size_t size) {
-    if (PlausibleStart(kind, head, size)) return;
-    Picture probe;
-    probe.limits = limits;
-    probe.LoadFromMemory(head, size, kind);
-  };
-  rules.language = Language::English;
-  const std::vector<std::uint8_t> bytes = ReadInputFile(fileName, rules);
-  LoadFromMemory(bytes.data(), bytes.size(), kind);
+  AsOrigin(ErrorOrigin::PictureLoader, [&] {
+    const std::filesystem::path path(fileName);
+    std::string ext = path.extension().string();
+    if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
+    const Kind kind = KindForExtension(ext);
+    if (kind == Kind::Metafile)
+      throw CodecError(ErrorCode::NoMetafileDecoder, {ext});
+    InputRules rules;
+    rules.maxBytes = MaxFileBytes(kind, limits);
+    rules.headBytes = 64;
+    // A start the decoder refuses is refused before the rest is read, with the decoder's error.
+    rules.checkHead = [kind, this](const std::uint8_t* head, std::size_t size) {
+      if (PlausibleStart(kind, head, size)) return;
+      Picture probe;
+      probe.limits = limits;
+      probe.LoadFromMemory(head, size, kind);
+    };
+    const std::vector<std::uint8_t> bytes = ReadInputFile(fileName, rules);
+    LoadFromMemory(bytes.data(), bytes.size(), kind);
+  });
 }
 
 void Picture::LoadFromMemory(const std::uint8_t* data, std::size_t size, Kind kind) {
-  if (kind == Kind::Ole) {
-    kind = Sniff(data, size);
-    if (kind == Kind::None) throw CodecError(ErrorCode::UnrecognizedFormat, Language::English);
-  }
-  // Build the new picture completely before replacing the old one.
-  framora::Bitmap bmp;
-  std::shared_ptr<GifPicture> gif;
-  std::string warning;
-  const PictureFormat* format = FormatOf(kind);
-  if (!format) throw CodecError(ErrorCode::UnrecognizedFormat, Language::English);
-  if (kind == Kind::Gif) {
-    gif = std::make_shared<GifPicture>();
-    gif->LoadFromMemory(data, size, limits);
-    bmp = gif->ToBitmap();
-  } else {
-    bmp = format->decode(data, size, limits, warning);
-  }
-  bitmap_ = std::move(bmp);
-  gif_ = std::move(gif);
-  warning_ = std::move(warning);
-  kind_ = kind;
+  AsOrigin(ErrorOrigin::PictureLoader, [&] {
+    if (kind == Kind::Ole) {
+      kind = Sniff(data, size);
+      if (kind == Kind::None) throw CodecError(ErrorCode::UnrecognizedFormat);
+    }
+    // Build the new picture completely before replacing the old one.
+    framora::Bitmap bmp;
+    std::shared_ptr<GifPicture> gif;
+    std::string warning;
+    const PictureFormat* format = FormatOf(kind);
+    if (!format) throw CodecError(ErrorCode::UnrecognizedFormat);
+    if (kind == Kind::Gif) {
+      gif = std::make_shared<GifPicture>();
+      gif->LoadFromMemory(data, size, limits);
+      bmp = gif->ToBitmap();
+    } else {
+      bmp = format->decode(data, size, limits, warning);
+    }
+    bitmap_ = std::move(bmp);
+    gif_ = std::move(gif);
+    warning_ = std::move(warning);
+    kind_ = kind;
+  });
 }
 
 void Picture::Clear() {

@@ -1,6 +1,6 @@
 #pragma once
 // Decoders of the picture formats the picture loader knows besides BMP and GIF.
-// Each throws CodecError with a clear English message for data it cannot read, and refuses
+// Each throws CodecError with its code (and the library's reason) for data it cannot read, and refuses
 // pictures beyond limits.maxFramePixels before allocating them.
 #include "codec/Bitmap.h"
 #include "codec/Limits.h"

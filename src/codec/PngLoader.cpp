@@ -12,8 +12,8 @@
 namespace framora {
 
 void CheckPictureSize(std::size_t width, std::size_t height, const Limits& limits) {
-  if (width == 0 || height == 0) throw CodecError(ErrorCode::InvalidPictureSize, Language::English);
-  if (!limits.frameFits(width, height)) throw CodecError(ErrorCode::TooLarge, Language::English);
+  if (width == 0 || height == 0) throw CodecError(ErrorCode::InvalidPictureSize);
+  if (!limits.frameFits(width, height)) throw CodecError(ErrorCode::TooLarge);
 }
 
 void FinishMask(Bitmap& bmp) {
@@ -46,10 +46,10 @@ void pngWarning(png_structp, png_const_charp) {}
 } // namespace
 
 Bitmap DecodePng(const std::uint8_t* data, std::size_t size, const Limits& limits) {
-  if (size < 8 || png_sig_cmp(data, 0, 8) != 0) throw CodecError(ErrorCode::InvalidPng, Language::English);
+  if (size < 8 || png_sig_cmp(data, 0, 8) != 0) throw CodecError(ErrorCode::InvalidPng);
   PngErrors errors;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, pngError, pngWarning);
-  if (!png) throw CodecError(ErrorCode::OutOfMemory, Language::English);
+  if (!png) throw CodecError(ErrorCode::OutOfMemory);
   png_infop info = png_create_info_struct(png);
   PngSource src{data, size, 0};
   // Everything the jump may skip lives outside this frame.
@@ -58,7 +58,7 @@ Bitmap DecodePng(const std::uint8_t* data, std::size_t size, const Limits& limit
   std::vector<png_bytep> rows;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    throw CodecError(ErrorCode::InvalidPng, {errors.message}, Language::English);
+    throw CodecError(ErrorCode::InvalidPng, {errors.message});
   }
   png_set_read_fn(png, &src, pngRead);
   png_set_user_limits(png, 65535, 65535);

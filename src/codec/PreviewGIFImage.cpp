@@ -38,13 +38,13 @@ void makeUnique(std::vector<Rgb>& palette, std::size_t index) {
 // ---------------------------------------------------------------- frame
 
 const framora::Bitmap& PreviewGIFFrame::Bitmap() const {
-  if (!decoded_) decode();
+  if (!decoded_) AsOrigin(ErrorOrigin::Preview, [this] { decode(); });
   return bitmap_;
 }
 
 void PreviewGIFFrame::decode() const {
   const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-  if (owner_ && pixels > owner_->limits.maxFramePixels) throw CodecError(ErrorCode::FrameTooLargeToDecode, Language::English);
+  if (owner_ && pixels > owner_->limits.maxFramePixels) throw CodecError(ErrorCode::FrameTooLargeToDecode);
   framora::Bitmap bmp(width_, height_, 8);
   bmp.palette() = palette_;
   const std::uint8_t fill = transparentIndex_ ? static_cast<std::uint8_t>(*transparentIndex_) : 0;
@@ -142,20 +142,21 @@ InputRules PreviewGIFImage::inputRules() {
     if (std::memcmp(head, "GIF87a", 6) != 0 && std::memcmp(head, "GIF89a", 6) != 0)
       parse(std::make_shared<const std::vector<std::uint8_t>>(head, head + size));
   };
-  rules.language = Language::English;
   return rules;
 }
 
 void PreviewGIFImage::LoadFromFile(const std::string& fileName) {
-  parse(std::make_shared<const std::vector<std::uint8_t>>(ReadInputFile(fileName, inputRules())));
+  AsOrigin(ErrorOrigin::Preview,
+           [&] { parse(std::make_shared<const std::vector<std::uint8_t>>(ReadInputFile(fileName, inputRules()))); });
 }
 
 void PreviewGIFImage::LoadFromStream(std::istream& in) {
-  parse(std::make_shared<const std::vector<std::uint8_t>>(ReadInputStream(in, inputRules())));
+  AsOrigin(ErrorOrigin::Preview,
+           [&] { parse(std::make_shared<const std::vector<std::uint8_t>>(ReadInputStream(in, inputRules()))); });
 }
 
 void PreviewGIFImage::LoadFromMemory(const std::uint8_t* data, std::size_t size) {
-  parse(std::make_shared<const std::vector<std::uint8_t>>(data, data + size));
+  AsOrigin(ErrorOrigin::Preview, [&] { parse(std::make_shared<const std::vector<std::uint8_t>>(data, data + size)); });
 }
 
 gif::ReaderOptions PreviewGIFImage::options() const { return gif::ReaderOptions::Preview(limits); }

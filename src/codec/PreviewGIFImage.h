@@ -86,7 +86,7 @@ public:
   // The bounds of what it reads and keeps decoded.
   framora::Limits limits;
 
-  // Errors: "Unknown GIF version", "Unrecognized extension block: %.2x", "Stream read error";
+  // Errors (of origin Preview): UnknownVersion, UnknownExtension with the label, PrematureEnd;
   // CodecFileError for a file that cannot be opened, is no regular file or is larger than
   // limits.maxFileBytes() (the content then stays). A wrong signature is found before the
   // rest is read. A failed load keeps the frames read before the failure and does not call OnChange.

@@ -58,19 +58,19 @@ Bitmap DecodeTiff(const std::uint8_t* data, std::size_t size, const Limits& limi
   lastTiffError.clear();
   MemFile mem{data, size, 0};
   TIFF* tif = TIFFClientOpen("memory", "rm", &mem, memRead, memWrite, memSeek, memClose, memSize, memMap, memUnmap);
-  if (!tif) throw CodecError(ErrorCode::InvalidTiff, {lastTiffError}, Language::English);
+  if (!tif) throw CodecError(ErrorCode::InvalidTiff, {lastTiffError});
   std::uint32_t w = 0, h = 0;
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-  if (w == 0 || h == 0) { TIFFClose(tif); throw CodecError(ErrorCode::InvalidTiff, {"no image size"}, Language::English); }
+  if (w == 0 || h == 0) { TIFFClose(tif); throw CodecError(ErrorCode::InvalidTiff, {"no image size"}); }
   if (!limits.frameFits(w, h) || w > 65535 || h > 65535) {
     TIFFClose(tif);
-    throw CodecError(ErrorCode::TooLarge, Language::English);
+    throw CodecError(ErrorCode::TooLarge);
   }
   std::vector<std::uint32_t> raster(static_cast<std::size_t>(w) * h);
   const int ok = TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
   TIFFClose(tif);
-  if (!ok) throw CodecError(ErrorCode::InvalidTiff, {lastTiffError}, Language::English);
+  if (!ok) throw CodecError(ErrorCode::InvalidTiff, {lastTiffError});
   Bitmap bmp(static_cast<int>(w), static_cast<int>(h), 24);
   bmp.mask.assign(raster.size(), 0);
   std::uint8_t* d = bmp.data().data();

@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "platform/Prompter.h"
 #include "codec/Error.h"
+#include "messages/Messages.h"
 #include "codec/Picture.h"
 
 #include <QDir>
@@ -39,8 +40,8 @@ Bitmap loadPicture(const QString& path) {
   Picture picture;
   try {
     picture.LoadFromFile(QFile::encodeName(path).toStdString());
-  } catch (const CodecFileError& e) {
-    throw FileError(QString::fromUtf8(e.text(Language::English).c_str()), QString::fromUtf8(e.text(Language::German).c_str()));
+  } catch (const CodecError& e) {
+    throw FileError(ErrorTextNaming(e, path, Language::English), ErrorTextNaming(e, path, Language::German));
   } catch (const std::exception& e) {
     throw FileError(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())));
   }
@@ -157,7 +158,7 @@ bool FrameListEditor::loadAndMeasure(Prompter& prompter, const QString& path, in
     prompter.message(MessageKind::Error, e.text(language));
     return false;
   } catch (const std::exception& e) {
-    prompter.message(MessageKind::Error, QString::fromStdString(e.what()));
+    prompter.message(MessageKind::Error, ErrorText(e, language));
     return false;
   }
   shown = image;  // handed to the still view once the walk ends

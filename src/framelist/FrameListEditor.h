@@ -53,8 +53,8 @@ public:
   // Loads through the current loader; throws like it.
   Bitmap picture(const QString& path) const { return loader_(path); }
 
-  // The interface language of the editor's messages (0 German, anything else English).
-  int language = 1;
+  // The interface language of the editor's messages.
+  Language language = Language::English;
 
   // Companion texts.
   QString folderText() const { return folder_; }

@@ -5,6 +5,8 @@
 // Line ends may be CR LF, LF or CR. Writing: every line ends with CR LF, UTF-8 without a mark
 // unless the buffer last read a file with a mark, which it then writes back the same way.
 // Files are replaced through a temporary file and a rename.
+#include "platform/Language.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -21,8 +23,7 @@ public:
   FileError(const QString& english, const QString& german)
       : std::runtime_error(english.toStdString()), english_(english), german_(german) {}
   const QString& text() const { return english_; }
-  // 0 German, anything else English.
-  const QString& text(int language) const { return language != 0 ? english_ : german_; }
+  const QString& text(Language language) const { return language == Language::English ? english_ : german_; }
 
 private:
   QString english_, german_;

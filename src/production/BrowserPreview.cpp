@@ -39,7 +39,7 @@ QByteArray PreviewPageBytes(const QString& gifPath) { return PreviewPageLine(gif
 
 QString PreviewHtmlPath() { return temporaryFolder() + QStringLiteral("/preview.html"); }
 
-QString SpeedButtonBrowserClick(const QString& statusPath, int language, Prompter& prompter) {
+QString SpeedButtonBrowserClick(const QString& statusPath, Language language, Prompter& prompter) {
   const QString path = trimBlanks(statusPath);
   if (path.isEmpty()) {
     prompter.message(MessageKind::Warning, ProductionTextsFor(language).TextNoAnimationLoaded);

@@ -1,6 +1,8 @@
 #pragma once
 // "Preview in browser": a one-line HTML page showing the GIF of status panel 0, written to
 // the temporary folder and handed to the desktop's handler.
+#include "platform/Language.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -22,6 +24,6 @@ QString PreviewHtmlPath();
 
 // The command. statusPath is the text of status panel 0. Returns the page written
 // (PreviewHtmlFile), or an empty text when nothing was written.
-QString SpeedButtonBrowserClick(const QString& statusPath, int language, Prompter& prompter);
+QString SpeedButtonBrowserClick(const QString& statusPath, Language language, Prompter& prompter);
 
 } // namespace framora

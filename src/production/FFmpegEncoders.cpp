@@ -46,7 +46,7 @@ int OpenUnnamed(const QByteArray& folder) {
 
 // The whole file FFmpeg wrote, by the name it was written under.
 std::vector<std::uint8_t> ReadWritten(const std::string& name) {
-  const RandomAccessFile written(name, Language::English);
+  const RandomAccessFile written(name);
   return written.read(0, static_cast<std::size_t>(written.size()));
 }
 
@@ -154,7 +154,7 @@ public:
   }
 
   void add(EncoderFrame frame) override {
-    if (!SizeFits(frame.image)) throw CodecError(ErrorCode::InvalidArgument, {Detail("frame size")});
+    if (!SizeFits(frame.image)) throw CodecError(ErrorCode::InvalidArgument, {"frame size"});
     const int delay = std::max(frame.delayMs, 1);
     delays_.push_back(delay);
     FramePtr out;
@@ -209,15 +209,14 @@ private:
 
   [[noreturn]] void Missing(const char* name, const char* package) const {
     throw CodecError(ErrorCode::EncoderMissing,
-                     {Detail(QString::fromLatin1(format_.extension).toUpper().toStdString()), Detail(name),
-                      Detail(package)});
+                     {QString::fromLatin1(format_.extension).toUpper().toStdString(), name, package});
   }
 
   void Check(int result, const char* what) const {
     if (result < 0)
       throw CodecError(ErrorCode::EncoderFailed,
-                       {Detail(QString::fromLatin1(format_.extension).toUpper().toStdString()),
-                        Detail(std::string(what) + ": " + ErrorString(result))});
+                       {QString::fromLatin1(format_.extension).toUpper().toStdString(),
+                        std::string(what) + ": " + ErrorString(result)});
   }
 
   AVPixelFormat PixelFormat() const {

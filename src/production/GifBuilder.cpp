@@ -24,8 +24,6 @@ namespace {
 
 using Col = FrameListModel::Column;
 
-QString messageOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
-
 // Shows the box of a delay notice unless the observer reports it itself.
 void noticeDelay(BuildObserver& tell, Prompter& prompter, int row, BuildObserver::DelayNotice notice,
                  MessageKind kind, const QString& text) {
@@ -142,7 +140,7 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
   ReleaseCurrentGif();
 
   if (model_.cell(0, Col::FileColumn).isEmpty()) {
-    prompter_.message(MessageKind::Error, ProductionTextsFor(inputs.language).TextNoImageFiles);
+    prompter_.message(MessageKind::Error, ProductionTextsFor(inputs.wording.language).TextNoImageFiles);
     result.outcome = BuildResult::Outcome::NoImageFiles;
     return result;
   }
@@ -163,7 +161,7 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
   const std::optional<int> givenWidth = screenSize(inputs.EditWidth);
   const std::optional<int> givenHeight = screenSize(inputs.EditHeight);
   if (!givenWidth || !givenHeight) {
-    prompter_.message(MessageKind::Error, ProductionTextsFor(inputs.language)
+    prompter_.message(MessageKind::Error, ProductionTextsFor(inputs.wording.language)
                                               .TextSizeNoNumber.arg(trimBlanks(inputs.EditWidth),
                                                                     trimBlanks(inputs.EditHeight)));
     result.outcome = BuildResult::Outcome::BadSize;
@@ -172,7 +170,7 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
   // A GIF's header holds 16 bits each way; 0 means the largest frame's.
   if (*givenWidth < 0 || *givenHeight < 0 || *givenWidth > 65535 || *givenHeight > 65535) {
     prompter_.message(MessageKind::Error,
-                      ProductionTextsFor(inputs.language).TextSizeTooLarge.arg(*givenWidth).arg(*givenHeight));
+                      ProductionTextsFor(inputs.wording.language).TextSizeTooLarge.arg(*givenWidth).arg(*givenHeight));
     result.outcome = BuildResult::Outcome::BadSize;
     return result;
   }
@@ -219,7 +217,7 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
           picture.LoadFromFile(QFile::encodeName(path).toStdString());
           size = std::pair(picture.Bitmap().width(), picture.Bitmap().height());
         } catch (const std::exception& e) {
-          return fail(ErrorTextNaming(e, path, inputs.language));
+          return fail(ErrorTextNaming(e, path, inputs.wording));
         }
       }
       width = std::max(width, size->first);
@@ -227,7 +225,7 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
     }
     // Every frame is held on the whole canvas in true colour: refuse what no memory holds.
     if (!Limits{}.frameFits(std::size_t(width), std::size_t(height)) || width > 65535 || height > 65535)
-      return fail(ProductionTextsFor(inputs.language)
+      return fail(ProductionTextsFor(inputs.wording.language)
                       .TextCanvasTooLarge.arg(width)
                       .arg(height)
                       .arg(qulonglong(Limits{}.maxFramePixels)));
@@ -248,7 +246,7 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
   try {
     encoder.begin(settings);
   } catch (const std::exception& e) {
-    return fail(ErrorText(e, inputs.language));
+    return fail(ErrorText(e, inputs.wording));
   }
 
   // The frame source, on the workers: decode, place on the canvas, let the encoder prepare.
@@ -263,7 +261,7 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
       if (prepare) out.work = encoder.prepare(*picture, out.canvas);
       out.picture = std::move(picture);
     } catch (const std::exception& e) {
-      out.error = ErrorTextNaming(e, path, inputs.language);
+      out.error = ErrorTextNaming(e, path, inputs.wording);
     }
     return out;
   };
@@ -328,14 +326,14 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
         encoder.add(std::move(added));
       } catch (const std::exception& e) {
         classicScreen();
-        return fail(ErrorTextNaming(e, paths[static_cast<std::size_t>(i)], inputs.language));
+        return fail(ErrorTextNaming(e, paths[static_cast<std::size_t>(i)], inputs.wording));
       }
       result.frames = i + 1;
       tell.progress(++done, total);
     }
   } catch (const std::exception& e) {
     classicScreen();
-    return fail(ErrorText(e, inputs.language));
+    return fail(ErrorText(e, inputs.wording));
   }
   classicScreen();
   tell.busy(false);
@@ -344,7 +342,7 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
   try {
     encoder.endFrames();
   } catch (const std::exception& e) {
-    return fail(messageOf(e));
+    return fail(ErrorText(e, inputs.wording));
   }
   const QString chosen = outputPath ? outputPath(inputs.outputName) : QString();
   if (chosen.isEmpty()) {
@@ -358,7 +356,7 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
     tell.written(file);
     result.sizeText = KilobyteText(FileSizeBytes(file));
   } catch (const std::exception& e) {
-    return fail(ErrorText(e, inputs.language));
+    return fail(ErrorText(e, inputs.wording));
   }
   result.savedPath = file;
   result.outcome = BuildResult::Outcome::Saved;

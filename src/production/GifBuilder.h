@@ -22,6 +22,7 @@
 #include "codec/GIFImage.h"
 #include "codec/Picture.h"
 #include "framelist/FrameListModel.h"
+#include "messages/Messages.h"
 
 #include <QString>
 
@@ -46,7 +47,7 @@ struct BuildInputs {
   bool transparent = false; // CheckBoxTrans
   bool optimize = true;     // CheckBoxOpt
   Rgb transparentColour{255, 251, 240}; // PanelColor (cream: nothing picked)
-  int language = 1;         // 0 German, else English
+  Wording wording = Language::English;  // the window's interface language, or Wording::Shell()
   // The name proposed for the file; its extension chooses the encoder.
   QString outputName = QStringLiteral("animation.gif");
   // A GIF written by the best GIF writer with these choices instead of the classic build

@@ -59,9 +59,9 @@ bool GifSplitter::NeedsComposition(const PreviewGIFImage& image) {
   return false;
 }
 
-QString GifSplitter::DamageOf(const std::string& readerWarning) {
+QString GifSplitter::DamageOf(const CodecError& readerWarning) {
   for (const ErrorCode c : {ErrorCode::PrematureEnd, ErrorCode::BadData, ErrorCode::BadTrailer, ErrorCode::UnknownBlockType})
-    if (readerWarning == MessageText(c, {}, Language::German)) return QString::fromUtf8(to_string(c));
+    if (readerWarning.code() == c) return CodecText(readerWarning, Language::English);
   return {};
 }
 
@@ -158,10 +158,10 @@ QString GifSplitter::FrameOutputFolder(const QString& defaultFolder) {
 
 GifSplitter::GifSplitter(FrameListEditor& editor, Prompter& prompter) : editor_(editor), prompter_(prompter) {}
 
-SplitResult GifSplitter::Button2Click(const QString& defaultFolder, int language) {
+SplitResult GifSplitter::Button2Click(const QString& defaultFolder, Wording wording) {
   const QString name = prompter_.openFileName(OpenGifFilter(), defaultFolder);
   if (name.isEmpty()) return {};
-  return LoadGif(name, defaultFolder, language);
+  return LoadGif(name, defaultFolder, wording);
 }
 
 void SplitObserver::newList(FrameListEditor& editor) { editor.newList(); }
@@ -171,10 +171,10 @@ SplitObserver& GifSplitter::told() {
   return observer ? *observer : quiet;
 }
 
-SplitResult GifSplitter::LoadGif(const QString& fileName, const QString& defaultFolder, int language) {
+SplitResult GifSplitter::LoadGif(const QString& fileName, const QString& defaultFolder, Wording wording) {
   SplitResult result;
   result.path = fileName;
-  const ProductionTexts texts = ProductionTextsFor(language);
+  const ProductionTexts texts = ProductionTextsFor(wording.language);
   told().newList(editor_);
 
   if (QFileInfo(fileName).suffix().toLower() != QStringLiteral("gif") || !fileName.contains(u'.')) {
@@ -189,7 +189,7 @@ SplitResult GifSplitter::LoadGif(const QString& fileName, const QString& default
     preview->LoadFromFile(localPath(fileName));
     sizeText = KilobyteText(FileSizeBytes(fileName));
   } catch (const std::exception& e) {
-    prompter_.message(MessageKind::Error, ErrorTextNaming(e, fileName, language));
+    prompter_.message(MessageKind::Error, ErrorTextNaming(e, fileName, wording));
     result.outcome = SplitResult::Outcome::Unreadable;
     return result;
   }
@@ -207,13 +207,13 @@ SplitResult GifSplitter::LoadGif(const QString& fileName, const QString& default
   }
   GIFImage model;
   QString damage;
-  model.OnWarning = [&damage](Severity, const std::string& message) {
+  model.OnWarning = [&damage](Severity, const CodecError& message) {
     if (damage.isEmpty()) damage = DamageOf(message);
   };
   try {
     model.LoadFromFile(localPath(fileName));
   } catch (const std::exception& e) {
-    prompter_.message(MessageKind::Error, ErrorTextNaming(e, fileName, language));
+    prompter_.message(MessageKind::Error, ErrorTextNaming(e, fileName, wording));
     result.outcome = SplitResult::Outcome::ModelFailed;
     return result;
   }
@@ -224,13 +224,13 @@ SplitResult GifSplitter::LoadGif(const QString& fileName, const QString& default
     try {
       player.Image().LoadFromFile(localPath(fileName));
     } catch (const std::exception& e) {
-      prompter_.message(MessageKind::Error, ErrorTextNaming(e, fileName, language));
+      prompter_.message(MessageKind::Error, ErrorTextNaming(e, fileName, wording));
       result.outcome = SplitResult::Outcome::Unreadable;
       return result;
     }
-    split = SplitComposedFrames(model, player, defaultFolder, language);
+    split = SplitComposedFrames(model, player, defaultFolder, wording);
   } else {
-    split = SplitFrames(model, defaultFolder, language);
+    split = SplitFrames(model, defaultFolder, wording);
   }
   split.path = fileName;
   split.damage = damage;
@@ -239,12 +239,12 @@ SplitResult GifSplitter::LoadGif(const QString& fileName, const QString& default
   return split;
 }
 
-SplitResult GifSplitter::SplitFrames(const GIFImage& image, const QString& defaultFolder, int language) {
-  return split(image, defaultFolder, language, false, [](const GIFFrame& frame, int) { return FrameToBitmap(frame); });
+SplitResult GifSplitter::SplitFrames(const GIFImage& image, const QString& defaultFolder, Wording wording) {
+  return split(image, defaultFolder, wording, false, [](const GIFFrame& frame, int) { return FrameToBitmap(frame); });
 }
 
 SplitResult GifSplitter::SplitComposedFrames(const GIFImage& image, GIFAnimator& player, const QString& defaultFolder,
-                                             int language) {
+                                             Wording wording) {
   const Rgb key = SeeThroughColour(image);
   bool anySeeThrough = false;
   // Settled before "Frames saved in" is shown, so that the list shows its final rows.
@@ -257,7 +257,7 @@ SplitResult GifSplitter::SplitComposedFrames(const GIFImage& image, GIFAnimator&
     for (int i = 0; i < result.framesWritten; ++i) rows.setCell(i, FrameListModel::DisposalColumn, QStringLiteral("2"));
   };
   return split(
-      image, defaultFolder, language, true,
+      image, defaultFolder, wording, true,
       [&](const GIFFrame&, int index) {
         const Canvas& canvas = player.Compose(index);
         if (canvas.pixels.empty())
@@ -274,7 +274,7 @@ SplitResult GifSplitter::SplitComposedFrames(const GIFImage& image, GIFAnimator&
       seeThroughRows);
 }
 
-SplitResult GifSplitter::split(const GIFImage& image, const QString& defaultFolder, int language, bool composed,
+SplitResult GifSplitter::split(const GIFImage& image, const QString& defaultFolder, Wording wording, bool composed,
                                const std::function<Bitmap(const GIFFrame& frame, int index)>& picture,
                                const std::function<void(SplitResult&)>& written) {
   SplitResult result;
@@ -292,7 +292,7 @@ SplitResult GifSplitter::split(const GIFImage& image, const QString& defaultFold
       const QString fresh = freshFolder(result.folder, QFileInfo(sourceName_).completeBaseName());
       if (fresh.isEmpty()) {
         prompter_.message(MessageKind::Error,
-                          (language != 0 ? QStringLiteral("No folder for the frames could be made in %1")
+                          (wording.language == Language::English ? QStringLiteral("No folder for the frames could be made in %1")
                                          : QStringLiteral("In %1 konnte kein Ordner f\u00fcr die Einzelbilder angelegt werden"))
                               .arg(result.folder));
         result.outcome = SplitResult::Outcome::Failed;
@@ -324,7 +324,7 @@ SplitResult GifSplitter::split(const GIFImage& image, const QString& defaultFold
     try {
       SaveBmpFile(picture(frame, i), localPath(prefix + fileName));
     } catch (const std::exception& e) {
-      prompter_.message(MessageKind::Error, ErrorText(e, language));
+      prompter_.message(MessageKind::Error, ErrorText(e, wording));
       result.outcome = SplitResult::Outcome::Failed;
       return result;
     }
@@ -338,7 +338,7 @@ SplitResult GifSplitter::split(const GIFImage& image, const QString& defaultFold
   }
   if (written) written(result);
   if (n > 0)
-    prompter_.message(MessageKind::Information, ProductionTextsFor(language).TextFramesSavedIn + result.folder);
+    prompter_.message(MessageKind::Information, ProductionTextsFor(wording.language).TextFramesSavedIn + result.folder);
   result.outcome = SplitResult::Outcome::Split;
   return result;
 }

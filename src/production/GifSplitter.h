@@ -13,6 +13,7 @@
 #include "codec/GIFImage.h"
 #include "codec/Player.h"
 #include "codec/PreviewGIFImage.h"
+#include "messages/Messages.h"
 
 #include <QString>
 
@@ -83,14 +84,14 @@ public:
   bool keepStoredFrames = false;
 
   // The Load GIF command: open dialog (starting in defaultFolder), then LoadGif.
-  SplitResult Button2Click(const QString& defaultFolder, int language);
+  SplitResult Button2Click(const QString& defaultFolder, Wording wording);
   // Everything after the dialog, for a chosen file.
-  SplitResult LoadGif(const QString& fileName, const QString& defaultFolder, int language);
+  SplitResult LoadGif(const QString& fileName, const QString& defaultFolder, Wording wording);
   // Writes the frame files of a model image into the folder and fills the rows.
-  SplitResult SplitFrames(const GIFImage& image, const QString& defaultFolder, int language);
+  SplitResult SplitFrames(const GIFImage& image, const QString& defaultFolder, Wording wording);
   // The same with the frames composed by the player from the file it read.
   SplitResult SplitComposedFrames(const GIFImage& image, GIFAnimator& player, const QString& defaultFolder,
-                                  int language);
+                                  Wording wording);
 
   // The open dialog's filter, in Qt's form.
   static QString OpenGifFilter();
@@ -100,7 +101,7 @@ public:
   // screen, at an offset, or with a transparent colour.
   static bool NeedsComposition(const PreviewGIFImage& image);
   // A GIF model reader's warning that means damaged data, in English; empty for any other.
-  static QString DamageOf(const std::string& readerWarning);
+  static QString DamageOf(const CodecError& readerWarning);
   // A composed picture as a BMP-ready bitmap: 8 bits with its colours in the order they first
   // appear when it has at most 256 of them, else 24 bits. Pixels a viewer sees through get
   // `key`; `seeThrough` tells whether there were any.
@@ -114,7 +115,7 @@ public:
 private:
   SplitObserver& told();
   // `written`, when set, runs once every frame is written, before the closing message.
-  SplitResult split(const GIFImage& image, const QString& defaultFolder, int language, bool composed,
+  SplitResult split(const GIFImage& image, const QString& defaultFolder, Wording wording, bool composed,
                     const std::function<Bitmap(const GIFFrame& frame, int index)>& picture,
                     const std::function<void(SplitResult&)>& written = {});
   FrameListEditor& editor_;

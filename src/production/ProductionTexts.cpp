@@ -1,12 +1,9 @@
 #include "production/ProductionTexts.h"
 
-#include "codec/Error.h"
-#include "platform/TextFile.h"
-
 namespace framora {
 
-ProductionTexts ProductionTextsFor(int language) {
-  if (language != 0)
+ProductionTexts ProductionTextsFor(Language language) {
+  if (language == Language::English)
     return {QStringLiteral("No animation loaded!"),
             QStringLiteral("This file seems to be a static not an animated Gif!"),
             QStringLiteral("Invalid file format!"), QStringLiteral("No image files loaded!"),
@@ -21,25 +18,6 @@ ProductionTexts ProductionTextsFor(int language) {
           QStringLiteral("Breite und H\u00f6he m\u00fcssen ganze Zahlen sein, nicht \u201e%1\u201c x \u201e%2\u201c!"),
           QStringLiteral("Breite und H\u00f6he d\u00fcrfen h\u00f6chstens 65535 sein, nicht %1 x %2!"),
           QStringLiteral("Die Animation mit %1 x %2 Pixeln ist zu gro\u00df f\u00fcr dieses Format: h\u00f6chstens %3 Pixel.")};
-}
-
-QString ErrorText(const std::exception& error, int language) {
-  const auto* codec = dynamic_cast<const CodecError*>(&error);
-  if (codec && language == kLanguageShell) return QString::fromUtf8(codec->text(Language::English).c_str());
-  // Files and encoders: texts the program raises, so in the interface language.
-  const bool translated = dynamic_cast<const CodecFileError*>(&error) ||
-                          (codec && (codec->code() == ErrorCode::EncoderMissing ||
-                                     codec->code() == ErrorCode::EncoderFailed));
-  if (translated)
-    return QString::fromUtf8(codec->text(language != 0 ? Language::English : Language::German).c_str());
-  if (const auto* file = dynamic_cast<const FileError*>(&error)) return file->text(language);
-  return QString::fromUtf8(error.what());
-}
-
-QString ErrorTextNaming(const std::exception& error, const QString& path, int language) {
-  const QString text = ErrorText(error, language);
-  if (text.isEmpty()) return QStringLiteral("Cannot load %1").arg(path);
-  return text.contains(path) ? text : QStringLiteral("%1: %2").arg(path, text);
 }
 
 } // namespace framora

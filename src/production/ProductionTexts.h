@@ -1,9 +1,10 @@
 #pragma once
 // The texts the GIF production commands show. The switched ones come in both interface
-// languages (0 German, anything else English); the rest are English in both.
-#include <QString>
+// languages; the rest are English in both. Error sentences come from messages/Messages.h.
+#include "messages/Messages.h"
+#include "platform/Language.h"
 
-#include <exception>
+#include <QString>
 
 namespace framora {
 
@@ -18,17 +19,7 @@ struct ProductionTexts {
   QString TextCanvasTooLarge; // %1 width, %2 height, %3 the most pixels a true-colour canvas may have
 };
 
-ProductionTexts ProductionTextsFor(int language);
-
-// English throughout, the codec's German texts included: the language of framora-cli.
-inline constexpr int kLanguageShell = 2;
-
-// An error in the interface language where the text is the program's: a codec file error
-// becomes a sentence naming its file; any other error keeps its own text (the codec's in its
-// English form under kLanguageShell).
-QString ErrorText(const std::exception& error, int language);
-// ErrorText with "path: " before it unless it names the file already.
-QString ErrorTextNaming(const std::exception& error, const QString& path, int language);
+ProductionTexts ProductionTextsFor(Language language);
 
 namespace prodmsg {
 inline const QString MinimumDelay = QStringLiteral("Minimum delay 10ms!");

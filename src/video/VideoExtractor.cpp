@@ -26,8 +26,8 @@ extern "C" {
 
 namespace framora {
 
-AviTexts AviTexts::forLanguage(int language) {
-  if (language == 0)
+AviTexts AviTexts::forLanguage(Language language) {
+  if (language == Language::German)
     return {QStringLiteral("Einzelbilder jetzt speichern?"), QStringLiteral("Einzelbilder gespeichert"),
             QStringLiteral("AVI kann nicht geöffnet werden!"),
             QStringLiteral("AVI enthält mehr als 500 Einzelbilder. Für Gif-Animationen können 500 Bilder "

@@ -5,6 +5,8 @@
 // the hand-over of the listed frames to a frame list (FrameListSink.h). It uses codec and
 // platform, links QtCore and FFmpeg only, and is used by the video window (src/videowindow),
 // framora-cli and tools/video_extract.
+#include "platform/Language.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,8 +26,7 @@ struct AviTexts {
   QString cannotOpenAvi;
   QString tooManyFrames;
   QString framesNotWritten;  // followed by the folder; shown when not one frame file could be written
-  // 0 German, any other value English.
-  static AviTexts forLanguage(int language);
+  static AviTexts forLanguage(Language language);
 };
 
 // Fixed English texts, the same in both languages.
@@ -51,7 +52,7 @@ QStringList AviInfoLines(const QString& path, int width, int height, double runT
 
 struct AviExtractRequest {
   QString folder;                        // where the frame files go, without trailing separator
-  AviTexts texts = AviTexts::forLanguage(1);
+  AviTexts texts = AviTexts::forLanguage(Language::English);
   Prompter* prompter = nullptr;          // message boxes and the question; none shown when null
   std::optional<bool> saveFrames;        // when set, the question is not asked and this is the answer
   int maxFrames = kMaxAviFrames;         // more frames than this: warning, then only these

@@ -187,7 +187,7 @@ void FormAvi::PlayAvi(const QString& path) {
 bool FormAvi::ExtractAviFrames(const QString& path) {
   AviExtractRequest request;
   request.folder = FPath;
-  request.texts = AviTexts::forLanguage(Language);
+  request.texts = AviTexts::forLanguage(LanguageOfSetting(Language));
   request.prompter = &prompter_;
   request.addLine = [this](const QString& line) { Memo1->appendPlainText(line); };
   request.progress = [this](int done, int total) {

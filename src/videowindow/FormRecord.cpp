@@ -162,7 +162,7 @@ void FormRecord::paintEvent(QPaintEvent*) {
   }
 }
 
-void FormRecord::open(const QRect& a, const QString& folder, int language) {
+void FormRecord::open(const QRect& a, const QString& folder, Language language) {
   language_ = language;
   session_.settings.folder = folder;
   if (!isVisible()) {
@@ -188,7 +188,7 @@ void FormRecord::hideEvent(QHideEvent*) {
 }
 
 void FormRecord::applyLanguage() {
-  const bool en = language_ != 0;
+  const bool en = language_ == Language::English;
   auto t = [en](const char* english, const char* german) {
     return en ? QString::fromUtf8(english) : QString::fromUtf8(german);
   };
@@ -203,7 +203,7 @@ void FormRecord::applyLanguage() {
 }
 
 void FormRecord::render(RecordingSession::State state) {
-  const bool en = language_ != 0;
+  const bool en = language_ == Language::English;
   auto t = [en](const char* english, const char* german) {
     return en ? QString::fromUtf8(english) : QString::fromUtf8(german);
   };
@@ -250,7 +250,7 @@ void FormRecord::showTime(qint64 ms, long long frames) {
                          .arg(ms / 60000, 2, 10, QLatin1Char('0'))
                          .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
                          .arg(ms / 100 % 10));
-  LabelFrames->setText((language_ != 0 ? QStringLiteral("%1 frames") : QStringLiteral("%1 Bilder")).arg(frames));
+  LabelFrames->setText((language_ == Language::English ? QStringLiteral("%1 frames") : QStringLiteral("%1 Bilder")).arg(frames));
 }
 
 void FormRecord::sizeTyped() {

@@ -10,6 +10,7 @@
 // recorder is open, so they work whatever has the focus. Where they cannot be grabbed (Wayland)
 // a tray icon offers Pause and Stop while recording. Everything else is RecordingSession's.
 #include "video/RecordingSession.h"
+#include "platform/Language.h"
 
 #include <QWidget>
 
@@ -47,7 +48,7 @@ public:
   // Opens the recorder in the language (0 German), recording into `folder` (a recording's own
   // folder is made inside). A closed recorder comes back with the remembered choices, over the
   // remembered area when it lies on a screen, else over `area` (global, logical pixels).
-  void open(const QRect& area, const QString& folder, int language);
+  void open(const QRect& area, const QString& folder, Language language);
   // The area to record in global logical pixels: the frame's inside.
   QRect area() const { return area_; }
   void setArea(const QRect& area);
@@ -99,7 +100,7 @@ private:
   Qt::Edges edgesAt(const QPoint& global) const;
 
   RecordingSession session_;
-  int language_ = 1;
+  Language language_ = Language::English;
   QWidget* bar_;
   QRect area_{100, 100, 640, 480};
   QRect barRect_, windowRect_;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using framora::AboutBox;
+using framora::Language;
 using framora::test::ScriptedPrompter;
 
 namespace {
@@ -100,14 +101,14 @@ TEST(AboutBox, ShowModalShowsTheVersionAndOkClosesWithoutALink) {
     EXPECT_TRUE(box.isVisible());
     box.ButtonClose->click();
   });
-  EXPECT_EQ(box.ShowModal(0, QStringLiteral("1.2.1.0")), QDialog::Accepted);
+  EXPECT_EQ(box.ShowModal(Language::German, QStringLiteral("1.2.1.0")), QDialog::Accepted);
   EXPECT_EQ(box.LabelVersion->text(), QStringLiteral("1.2.1.0"));
   EXPECT_EQ(box.windowTitle(), QStringLiteral("\u00dcber..."));
   EXPECT_TRUE(prompter.urls.isEmpty());
 
   // The next opening follows a language switched meanwhile.
   QTimer::singleShot(0, &box, [&] { box.ButtonClose->click(); });
-  box.ShowModal(1, QStringLiteral("No version information"));
+  box.ShowModal(Language::English, QStringLiteral("No version information"));
   EXPECT_EQ(box.windowTitle(), QStringLiteral("About..."));
   EXPECT_EQ(box.LabelVersion->text(), QStringLiteral("No version information"));
 }

@@ -2,6 +2,7 @@
 // with transparent parts showing the panel.
 #include "app/AnimationView.h"
 #include "codec/Error.h"
+#include "messages/Messages.h"
 
 #include "AnimatedGifs.h"
 
@@ -175,7 +176,7 @@ TEST_F(AnimationViewTest, FailedLoadThrowsReadersMessageAndLeavesViewEmpty) {
       view->LoadFromFile(path);
       ADD_FAILURE() << c.name << " loaded";
     } catch (const CodecError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      EXPECT_TRUE(ErrorText(e, Language::English).contains(QString::fromUtf8(c.message))) << e.what();
     }
     EXPECT_TRUE(view->isEmpty()) << c.name;
     EXPECT_FALSE(view->tick());

@@ -55,7 +55,9 @@ struct RecordingCommands : MainWindowCommands {
   QStringList& calls;
   int views = 0;
   explicit RecordingCommands(QStringList& c) : calls(c) {}
-  void showStartScreen(int language) override { calls << QStringLiteral("start screen %1").arg(language); }
+  void showStartScreen(Language language) override {
+    calls << QStringLiteral("start screen %1").arg(SettingOfLanguage(language));
+  }
   void CheckForUpdate() override { calls << "update check"; }
   void showHelp(int context) override { calls << QStringLiteral("help %1").arg(context); }
   void releaseCurrentGif() override { calls << "release gif"; }
@@ -63,7 +65,7 @@ struct RecordingCommands : MainWindowCommands {
   void CreateAnimatedGif() override { calls << "create"; }
   void LoadGif() override { calls << "load gif"; }
   void LoadGifFile(const QString& path) override { calls << "load gif " + QFileInfo(path).fileName(); }
-  void openVideo(int, const QString& path) override { calls << "video " + QFileInfo(path).fileName(); }
+  void openVideo(Language, const QString& path) override { calls << "video " + QFileInfo(path).fileName(); }
 };
 
 class AppFixture : public ::testing::Test {

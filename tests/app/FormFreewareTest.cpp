@@ -10,6 +10,7 @@
 
 using framora::FormFreeware;
 using framora::StartScreenTicks;
+using framora::Language;
 using framora::test::ScriptedPrompter;
 using namespace std::chrono_literals;
 
@@ -161,7 +162,7 @@ TEST_F(StartScreen, ShowModalSetsTitleAndLanguageAndReturnsWhenTheBarIsThrough) 
   ScriptedPrompter quiet;
   auto* fast = new FastTicks;
   FormFreeware form(quiet, nullptr, std::unique_ptr<StartScreenTicks>(fast));
-  EXPECT_EQ(form.ShowModal(0), QDialog::Accepted);
+  EXPECT_EQ(form.ShowModal(Language::German), QDialog::Accepted);
   EXPECT_EQ(form.LabelTitle->text(), QStringLiteral("Framora"));
   EXPECT_EQ(form.Label3->text(), QStringLiteral("www.framora.de"));
   EXPECT_EQ(form.StartTicks, 100);

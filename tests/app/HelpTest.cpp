@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+using framora::Language;
 using framora::test::ScriptedPrompter;
 
 namespace {
@@ -33,9 +34,9 @@ TEST(Help, PagesLieBesideTheBuiltProgramAsInTheSources) {
 // Every context number the program uses opens its own topic in the page of each language.
 TEST(Help, OpensTheFileOfTheLanguageAtTheTopicOfEachContext) {
   const QString folder = QStringLiteral(FRAMORA_BINARY_DIR "/src/app");
-  for (const int language : {1, 0}) {
+  for (const Language language : {Language::English, Language::German}) {
     const QString file = framora::HelpFilePath(language, folder);
-    EXPECT_EQ(QFileInfo(file).fileName(), language ? QStringLiteral("framorae.html") : QStringLiteral("framorad.html"));
+    EXPECT_EQ(QFileInfo(file).fileName(), language == Language::English ? QStringLiteral("framorae.html") : QStringLiteral("framorad.html"));
     const QByteArray page = ReadAll(file);
     for (const int context : {0, 1, 3, 4, 100}) {
       ScriptedPrompter prompter;
@@ -55,7 +56,7 @@ TEST(Help, ContextWithoutTopicOpensThePageAtTheTop) {
   QTemporaryDir dir;
   Touch(dir.filePath(QStringLiteral("framorae.html")));
   ScriptedPrompter prompter;
-  framora::OpenHelp(prompter, dir.filePath(QStringLiteral("framorae.html")), 2, 1);
+  framora::OpenHelp(prompter, dir.filePath(QStringLiteral("framorae.html")), 2, Language::English);
   ASSERT_EQ(prompter.urls.size(), 1);
   EXPECT_FALSE(QUrl(prompter.urls[0]).hasFragment());
 }
@@ -65,24 +66,24 @@ TEST(Help, FileIsFoundBesideTheProgramOrWhereItIsInstalled) {
   const QString bin = prefix.filePath(QStringLiteral("bin"));
   QDir().mkpath(bin);
   // Nothing there yet: the name beside the program.
-  EXPECT_EQ(framora::HelpFilePath(1, bin), QDir(bin).filePath(QStringLiteral("framorae.html")));
+  EXPECT_EQ(framora::HelpFilePath(Language::English, bin), QDir(bin).filePath(QStringLiteral("framorae.html")));
   const QString installed = prefix.filePath(QStringLiteral("share/framora/help/framorad.html"));
   Touch(installed);
-  EXPECT_EQ(QFileInfo(framora::HelpFilePath(0, bin)), QFileInfo(installed));
+  EXPECT_EQ(QFileInfo(framora::HelpFilePath(Language::German, bin)), QFileInfo(installed));
   Touch(QDir(bin).filePath(QStringLiteral("framorad.html")));
-  EXPECT_EQ(framora::HelpFilePath(0, bin), QDir(bin).filePath(QStringLiteral("framorad.html")));
+  EXPECT_EQ(framora::HelpFilePath(Language::German, bin), QDir(bin).filePath(QStringLiteral("framorad.html")));
 }
 
 TEST(Help, MissingFileIsReportedInTheInterfaceLanguage) {
   QTemporaryDir dir;
-  for (const int language : {1, 0}) {
+  for (const Language language : {Language::English, Language::German}) {
     ScriptedPrompter prompter;
     const QString missing = dir.filePath(framora::HelpFileName(language));
     EXPECT_FALSE(framora::OpenHelp(prompter, missing, 100, language));
     EXPECT_TRUE(prompter.urls.isEmpty());
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_EQ(prompter.messages[0].kind, framora::MessageKind::Warning);
-    EXPECT_TRUE(prompter.messages[0].text.startsWith(language ? QStringLiteral("Help file not found: ")
+    EXPECT_TRUE(prompter.messages[0].text.startsWith(language == Language::English ? QStringLiteral("Help file not found: ")
                                                               : QStringLiteral("Hilfedatei nicht gefunden: ")));
     EXPECT_TRUE(prompter.messages[0].text.endsWith(QDir::toNativeSeparators(missing)));
   }
@@ -93,7 +94,7 @@ TEST(Help, BrowserThatCannotStartIsReported) {
   Touch(dir.filePath(QStringLiteral("framorad.html")));
   ScriptedPrompter prompter;
   prompter.openUrlResult = false;
-  EXPECT_FALSE(framora::OpenHelp(prompter, dir.filePath(QStringLiteral("framorad.html")), 1, 0));
+  EXPECT_FALSE(framora::OpenHelp(prompter, dir.filePath(QStringLiteral("framorad.html")), 1, Language::German));
   ASSERT_EQ(prompter.messages.size(), 1);
   EXPECT_EQ(prompter.messages[0].caption, QStringLiteral("Hilfe"));
 }

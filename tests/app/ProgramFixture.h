@@ -17,7 +17,7 @@ namespace framora::test {
 class QuietProgram : public Program {
 public:
   using Program::Program;
-  void showStartScreen(int) override {}
+  void showStartScreen(Language) override {}
   void CheckForUpdate() override {}
 };
 

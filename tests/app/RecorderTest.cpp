@@ -44,7 +44,7 @@ protected:
     else qputenv("XDG_SESSION_TYPE", savedSession);
   }
   FormRecord& recorder() {
-    program->showRecorder(1);
+    program->showRecorder(Language::English);
     FormRecord* r = program->formRecord();
     EXPECT_NE(r, nullptr);
     r->setArea(QRect(20, 30, 120, 90));
@@ -193,7 +193,7 @@ TEST_F(RecorderTest, TheCountdownRunsInTheFrameBeforeTheRecording) {
   r.FormKeyDown(Qt::Key_Escape);
 
   // Escape during the countdown ends it: nothing recorded, the recorder stays open.
-  program->showRecorder(1);
+  program->showRecorder(Language::English);
   ASSERT_TRUE(r.CheckCountdown->isChecked());
   r.FormKeyDown(Qt::Key_F7);
   EXPECT_EQ(r.countdown(), 3);
@@ -244,7 +244,7 @@ TEST_F(RecorderTest, TheLastAreaRateAndCursorAreRemembered) {
   r.SpinFps->setValue(5);
   r.CheckCursor->setChecked(false);
   r.CheckCountdown->setChecked(true);
-  program->showRecorder(1);
+  program->showRecorder(Language::English);
   EXPECT_EQ(r.area(), QRect(40, 50, 200, 100));
   EXPECT_EQ(r.SpinFps->value(), 24);
   EXPECT_TRUE(r.CheckCursor->isChecked());
@@ -255,12 +255,12 @@ TEST_F(RecorderTest, TheLastAreaRateAndCursorAreRemembered) {
 
 TEST_F(RecorderTest, TextsInBothLanguages) {
   struct Case {
-    int language;
+    Language language;
     const char *menu, *record, *stop;
   };
-  for (const Case c : {Case{1, "&Record screen…", "Record (F7)", "Stop (F8)"},
-                       Case{0, "Bildschirm a&ufnehmen…", "Aufnehmen (F7)", "Stopp (F8)"}}) {
-    form().state().LangEnglish = c.language;
+  for (const Case c : {Case{Language::English, "&Record screen…", "Record (F7)", "Stop (F8)"},
+                       Case{Language::German, "Bildschirm a&ufnehmen…", "Aufnehmen (F7)", "Stopp (F8)"}}) {
+    form().state().LangEnglish = SettingOfLanguage(c.language);
     form().ApplyLanguage();
     EXPECT_EQ(form().RecordScreen1->text(), QString::fromUtf8(c.menu));
     program->showRecorder(c.language);

@@ -2,6 +2,7 @@
 // the self-animation of multi-image GIF pictures and its end.
 #include "app/StillView.h"
 #include "codec/Error.h"
+#include "messages/Messages.h"
 
 #include "AnimatedGifs.h"
 
@@ -135,7 +136,7 @@ TEST_F(StillViewTest, FailedLoadKeepsPreviousPictureAndItsAnimation) {
           try {
             view->LoadFromFile(c.path);
           } catch (const CodecError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            EXPECT_TRUE(ErrorText(e, Language::English).contains(QString::fromUtf8(c.message))) << e.what();
             throw;
           }
         },

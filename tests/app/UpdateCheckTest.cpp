@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+using framora::Language;
 using framora::MessageKind;
 using framora::UpdateCheckClock;
 using framora::UpdateChecker;
@@ -59,11 +60,11 @@ private:
 };
 
 // Runs the whole check against a server answering `response`; returns what the user saw.
-ScriptedPrompter CheckAgainst(const QByteArray& response, const QString& ownVersion, int langEnglish = 1) {
+ScriptedPrompter CheckAgainst(const QByteArray& response, const QString& ownVersion, Language language = Language::English) {
   LoopbackHttpServer server;
   server.response = response;
   ScriptedPrompter prompter;
-  CheckerFor(server.port(), ownVersion).CheckForUpdate(prompter, langEnglish, langEnglish ? EnglishSite : GermanSite);
+  CheckerFor(server.port(), ownVersion).CheckForUpdate(prompter, language, language == Language::English ? EnglishSite : GermanSite);
   return prompter;
 }
 
@@ -139,14 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
                     VersionCase{"No version information", "1.2.2.0", false}));
 
 TEST(UpdateCheck, GermanInterfaceShowsTheGermanMessageAndOpensTheGermanSite) {
-  const ScriptedPrompter prompter = CheckAgainst(LoopbackHttpServer::ok("2.0.0.0"), QStringLiteral("1.2.1.0"), 0);
+  const ScriptedPrompter prompter = CheckAgainst(LoopbackHttpServer::ok("2.0.0.0"), QStringLiteral("1.2.1.0"), Language::German);
   ASSERT_EQ(prompter.messages.size(), 1);
   EXPECT_EQ(prompter.messages[0].text, QStringLiteral("Eine neue Version Ihres Programms ist verf\u00fcgbar."));
   EXPECT_EQ(prompter.urls, QStringList{GermanSite});
 }
 
 TEST(UpdateCheck, AnyLanguageValueButZeroIsEnglish) {
-  const ScriptedPrompter prompter = CheckAgainst(LoopbackHttpServer::ok("2.0.0.0"), QStringLiteral("1.2.1.0"), 5);
+  const ScriptedPrompter prompter = CheckAgainst(LoopbackHttpServer::ok("2.0.0.0"), QStringLiteral("1.2.1.0"), framora::LanguageOfSetting(5));
   ASSERT_EQ(prompter.messages.size(), 1);
   EXPECT_EQ(prompter.messages[0].text, QStringLiteral("An update of your software is availaable."));
 }
@@ -156,7 +157,7 @@ TEST(UpdateCheck, SiteThatCannotBeOpenedIsReported) {
   server.response = LoopbackHttpServer::ok("2.0.0.0");
   ScriptedPrompter prompter;
   prompter.openUrlResult = false;
-  CheckerFor(server.port()).CheckForUpdate(prompter, 1, EnglishSite);
+  CheckerFor(server.port()).CheckForUpdate(prompter, Language::English, EnglishSite);
   ASSERT_EQ(prompter.messages.size(), 2);
   EXPECT_EQ(prompter.messages[1].kind, MessageKind::Warning);
   EXPECT_EQ(prompter.messages[1].text, QStringLiteral("Could not open webpage!"));
@@ -212,7 +213,7 @@ TEST(UpdateCheck, GivesUpQuietlyOnServersThatFail) {
     auto clock = std::make_shared<TestClock>(Wait::Read);
     UpdateChecker checker = CheckerFor(server.port());
     checker.clock = clock;
-    EXPECT_FALSE(checker.CheckForUpdate(prompter, 1, EnglishSite));
+    EXPECT_FALSE(checker.CheckForUpdate(prompter, Language::English, EnglishSite));
     EXPECT_EQ(clock->passed, c.passed);
     EXPECT_TRUE(clock->armed.contains(std::pair{Wait::Read, 300ms}));
     EXPECT_EQ(server.connections, 1);
@@ -249,7 +250,7 @@ TEST(UpdateCheck, ServerThatNeverTakesTheConnectionIsGivenUpAfterTheConnectTimeo
   checker.clock = clock;
   ScriptedPrompter prompter;
   EXPECT_TRUE(checker.QueryLatestVersion().isEmpty());
-  EXPECT_FALSE(checker.CheckForUpdate(prompter, 1, EnglishSite));
+  EXPECT_FALSE(checker.CheckForUpdate(prompter, Language::English, EnglishSite));
   EXPECT_EQ(clock->passed, (QList<Wait>{Wait::Connect, Wait::Connect})) << "the connect time-out ended both";
   EXPECT_EQ(clock->armed.first(), (std::pair{Wait::Connect, 300ms}));
   EXPECT_TRUE(prompter.messages.isEmpty());
@@ -264,7 +265,7 @@ TEST(UpdateCheck, ClosedPortEndsQuietly) {
     port = probe.serverPort();
   }
   ScriptedPrompter prompter;
-  EXPECT_FALSE(CheckerFor(port).CheckForUpdate(prompter, 1, EnglishSite));
+  EXPECT_FALSE(CheckerFor(port).CheckForUpdate(prompter, Language::English, EnglishSite));
   EXPECT_TRUE(prompter.messages.isEmpty());
 }
 
@@ -272,7 +273,7 @@ TEST(UpdateCheck, UnknownHostEndsQuietly) {
   UpdateChecker checker = CheckerFor(80);
   checker.server.host = QStringLiteral("no-such-host.invalid");
   ScriptedPrompter prompter;
-  EXPECT_FALSE(checker.CheckForUpdate(prompter, 1, EnglishSite));
+  EXPECT_FALSE(checker.CheckForUpdate(prompter, Language::English, EnglishSite));
   EXPECT_TRUE(prompter.messages.isEmpty());
 }
 

@@ -183,7 +183,7 @@ TEST(BmpDecode, RejectsDamagedFilesWithAClearError) {
       DecodeBmp(v.data(), v.size());
       ADD_FAILURE() << "no error";
     } catch (const CodecError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind("Bitmap ist ungültig", 0), 0u) << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind("BadBitmap", 0), 0u) << e.what();
     }
   }
 }

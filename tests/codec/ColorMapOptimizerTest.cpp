@@ -191,11 +191,11 @@ TEST(OptimizeColorMap, MoreThan256ColoursKeepsTheMostUsed) {
 TEST(OptimizeColorMap, IndexBeyondMapBecomesZeroWithWarning) {
   GIFImage image;
   std::vector<std::string> warnings;
-  image.OnWarning = [&](Severity, const std::string& m) { warnings.push_back(m); };
+  image.OnWarning = [&](Severity, const CodecError& m) { warnings.push_back(m.what()); };
   Build(image, {{{{5, 5, 5}, {6, 6, 6}}, {0, 7, 1, 1}}});
   image.OptimizeColorMap();
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0], "Farbe nicht in der Farbtabelle");
+  EXPECT_EQ(warnings[0], "ColorNotInMap");
   EXPECT_EQ(image.GlobalColorMap().Data(), (std::vector<Rgb>{{5, 5, 5}, {6, 6, 6}}));
   EXPECT_EQ(image.Images().Frames(0).Data(), (std::vector<std::uint8_t>{0, 0, 1, 1}));
 }

@@ -58,12 +58,12 @@ TEST(EncodedFrames, AFrameThatCannotBeEncodedFailsAsInAnOrdinaryWrite) {
   Fill(image);
   image.Images()[2].Data()[5] = 200;  // beyond its 16 colours
   std::vector<std::string> seen;
-  image.OnWarning = [&](Severity, const std::string& message) { seen.push_back(message); };
+  image.OnWarning = [&](Severity, const CodecError& message) { seen.push_back(message.what()); };
   EXPECT_THROW(image.EncodeFrameData(2), CodecError);
   EXPECT_TRUE(seen.empty());  // encoding ahead tells nobody
   const GIFImage::EncodedFrames encoded{image.EncodeFrameData(0), image.EncodeFrameData(1), {}};
   EXPECT_THROW(image.SaveToBytes(encoded), CodecError);
-  EXPECT_EQ(seen, std::vector<std::string>{"Farbe nicht in der Farbtabelle"});
+  EXPECT_EQ(seen, std::vector<std::string>{"ColorNotInMap"});
 }
 
 } // namespace

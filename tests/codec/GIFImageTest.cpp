@@ -19,7 +19,7 @@ namespace {
 struct Recorder {
   std::vector<std::pair<Severity, std::string>> seen;
   void Attach(GIFImage& image) {
-    image.OnWarning = [this](Severity s, const std::string& m) { seen.emplace_back(s, m); };
+    image.OnWarning = [this](Severity s, const CodecError& m) { seen.emplace_back(s, m.what()); };
   }
   bool Saw(const std::string& m) const {
     for (const auto& [s, text] : seen)
@@ -87,7 +87,7 @@ TEST(GIFImage, PaletteBitmapsKeepTableAndIndicesExactly) {
     GIFFrame& f = image.Add(b);
     EXPECT_EQ(f.ColorMap().Data(), c.palette);
     EXPECT_EQ(f.Data(), c.expect);
-    EXPECT_EQ(rec.Saw("Bitmap ist ungültig"), c.warned);
+    EXPECT_EQ(rec.Saw("BadBitmap"), c.warned);
     EXPECT_EQ(f.GraphicControlExtension(), nullptr);
     EXPECT_EQ(f.Extensions().Count(), 0);
   }
@@ -112,7 +112,7 @@ TEST(GIFImage, ScreenSizeRules) {
     for (auto [w, h] : c.frames) image.Add(Palette8(w, h, Grey(2), std::vector<std::uint8_t>(std::size_t(w) * h, 1)));
     EXPECT_EQ(image.Width(), c.w);
     EXPECT_EQ(image.Height(), c.h);
-    EXPECT_EQ(rec.Saw("Bild überschreitet logische Bildschirmgröße"), c.warned);
+    EXPECT_EQ(rec.Saw("ImageExceedsScreen"), c.warned);
   }
   // Setting a size below the frames raises it to them again.
   GIFImage image;
@@ -133,7 +133,7 @@ TEST(GIFImage, TooLargeBitmapIsRejectedAndNoFrameRemains) {
         try {
           image.Add(b);
         } catch (const CodecError& e) {
-          EXPECT_STREQ(e.what(), "Ungültige Bildgröße");
+          EXPECT_STREQ(e.what(), "BadImageSize");
           throw;
         }
       },
@@ -153,7 +153,7 @@ TEST(GIFImage, PixelsChecksCoordinatesAndEmptyFrames) {
       f.Pixels(x, y);
       ADD_FAILURE() << x << "," << y;
     } catch (const CodecError& e) {
-      EXPECT_STREQ(e.what(), "Ungültige Pixel-Koordinaten");
+      EXPECT_STREQ(e.what(), "BadPixelCoordinates");
     }
   }
   GIFFrame& empty = GIFFrame::Create(image);
@@ -161,7 +161,7 @@ TEST(GIFImage, PixelsChecksCoordinatesAndEmptyFrames) {
     empty.Pixels(0, 0);
     ADD_FAILURE();
   } catch (const CodecError& e) {
-    EXPECT_STREQ(e.what(), "Bild ist leer");
+    EXPECT_STREQ(e.what(), "ImageEmpty");
   }
 }
 
@@ -183,18 +183,18 @@ TEST(GIFImage, TransparencySetters) {
       {"colour_found_first_entry_in_optimised_map", withDupes, true, [&](auto& g) { g.SetTransparentColor(red); }, 1, 4, nullptr},
       {"colour_appended", {blue}, false, [&](auto& g) { g.SetTransparentColor(red); }, 1, 2, nullptr},
       {"index_equal_to_size_appends_black", Grey(5), false, [](auto& g) { g.SetTransparentColorIndex(5); }, 5, 6,
-       "Ungültiger Farbindex - Farbzuordnung erweitert"},
+       "ColorIndexExtended"},
       {"index_beyond_size_becomes_0", Grey(5), false, [](auto& g) { g.SetTransparentColorIndex(6); }, 0, 5,
-       "Ungültiger Farbindex"},
+       "BadColorIndex"},
       {"index_equal_to_full_map_becomes_0", Grey(256), false, [](auto& g) { g.SetTransparentColorIndex(256); }, 0, 256,
-       "Ungültiger Farbindex"},
+       "BadColorIndex"},
       {"index_in_range", Grey(5), false, [](auto& g) { g.SetTransparentColorIndex(4); }, 4, 5, nullptr},
       {"flag_reapplies_index_rule", Grey(5), false,
        [](auto& g) {
          g.Rec().TransparentColorIndex = 9;
          g.SetTransparent(true);
        },
-       0, 5, "Ungültiger Farbindex"},
+       0, 5, "BadColorIndex"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,7 +224,7 @@ TEST(GIFImage, TransparentColorOnFullMapOverflowsAndChangesNothing) {
     g.SetTransparentColor(Rgb{1, 2, 3});
     FAIL() << "no error";
   } catch (const CodecError& e) {
-    EXPECT_STREQ(e.what(), "Farbtabellenüberlauf");
+    EXPECT_STREQ(e.what(), "ColorMapOverflow");
   }
   EXPECT_EQ(g.TransparentColorIndex(), 7);
   EXPECT_EQ(f.ColorMap().Count(), 256);
@@ -246,7 +246,7 @@ TEST(GIFImage, SecondGraphicControlBlockWarnsIsNotLinkedButWritten) {
   GIFGraphicControlExtension& second = GIFGraphicControlExtension::Create(f);
   second.SetDelay(9);
   EXPECT_EQ(f.GraphicControlExtension(), &first);
-  EXPECT_TRUE(rec.Saw("Frame enthält mehrere Blöcke mit grafischen Steuerelementerweiterungen"));
+  EXPECT_TRUE(rec.Saw("MultipleGraphicControl"));
   const auto bytes = image.SaveToBytes();
   std::size_t gceCount = 0;
   for (std::size_t i = 0; i + 1 < bytes.size(); ++i) gceCount += bytes[i] == 0x21 && bytes[i + 1] == 0xF9;
@@ -263,7 +263,7 @@ TEST(GIFImage, WarningsAreDroppedWithoutHandlerAndErrorsAlwaysThrow) {
   Recorder rec;
   rec.Attach(image);
   EXPECT_THROW(image.Warning(gsError, ErrorCode::ColorMapOverflow), CodecError);
-  EXPECT_TRUE(rec.Saw("Farbtabellenüberlauf"));
+  EXPECT_TRUE(rec.Saw("ColorMapOverflow"));
 }
 
 // Source transparency: palette bitmaps by colour (last entry), reduced bitmaps by mask.

@@ -129,7 +129,7 @@ TEST(GifCorpus, ReadersAgreeWithIndependentDecoders) {
 
     GIFImage model;
     std::vector<std::string> warnings;
-    model.OnWarning = [&](Severity s, const std::string& m) { if (s != gsError) warnings.push_back(m); };
+    model.OnWarning = [&](Severity s, const CodecError& m) { if (s != gsError) warnings.push_back(m.what()); };
     std::optional<std::string> modelError;
     try { model.LoadFromFile((kCorpus / name).string()); } catch (const CodecError& e) { modelError = e.what(); }
 
@@ -212,10 +212,10 @@ TEST(GifCorpus, DeliberateDifferences) {
     const char* pictureError;
   };
   const Case errors[] = {
-      {"issue-209-extension-block-type.gif", "Unbekannter Erweiterungstyp", "Unrecognized extension block: 2a",
-       "Unknown extension type"},
-      {"unknown-extension.gif", "Unbekannter Erweiterungstyp", "Unrecognized extension block: 2a",
-       "Unknown extension type"},
+      {"issue-209-extension-block-type.gif", "UnknownExtension: 2a", "UnknownExtension: 2a",
+       "UnknownExtension: 2a"},
+      {"unknown-extension.gif", "UnknownExtension: 2a", "UnknownExtension: 2a",
+       "UnknownExtension: 2a"},
   };
   for (const auto& c : errors) {
     SCOPED_TRACE(c.file);
@@ -256,7 +256,7 @@ TEST(GifCorpus, DeliberateDifferences) {
     model.LoadFromFile((kCorpus / "no_palette.gif").string());
     ASSERT_GT(model.Images().Count(), 0);
     try { (void)FrameToBitmap(model.Images().Frames(0)); ADD_FAILURE(); }
-    catch (const CodecError& e) { EXPECT_STREQ(e.what(), "Keine globale oder lokale Farbtabelle definiert"); }
+    catch (const CodecError& e) { EXPECT_STREQ(e.what(), "NoColorTable"); }
   }
 }
 

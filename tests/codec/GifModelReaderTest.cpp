@@ -56,36 +56,36 @@ TEST(GifModelReader, MessagesAndSeverities) {
   };
   const auto px = ramp(4);
   const Case cases[] = {
-      {"bad signature", GifBytes().text("JFIF89a_______").bytes, "Ungültige GIF-Signatur", nullptr, 0},
+      {"bad signature", GifBytes().text("JFIF89a_______").bytes, "BadSignature", nullptr, 0},
       {"four-byte prefix", GifBytes().text("abcd").header(2, 2).image(0, 0, 2, 2, px).trailer().bytes, nullptr, nullptr, 1},
       {"lower-case signature", GifBytes().header(2, 2, 1, 0, "gif89a").image(0, 0, 2, 2, px).trailer().bytes, nullptr, nullptr, 1},
-      {"short screen descriptor", GifBytes().text("GIF89a").raw({2, 0, 2}).bytes, "Vorzeitiges Datenende", nullptr, 0},
+      {"short screen descriptor", GifBytes().text("GIF89a").raw({2, 0, 2}).bytes, "PrematureEnd", nullptr, 0},
       {"short colour table", GifBytes().text("GIF89a").u16(2).u16(2).raw({0x81, 0, 0, 1, 2, 3}).bytes,
-       "Vorzeitiges Datenende", nullptr, 0},
+       "PrematureEnd", nullptr, 0},
       {"unknown extension", GifBytes().header(2, 2).image(0, 0, 2, 2, px).raw({0x21, 0x2A, 0}).trailer().bytes,
-       "Unbekannter Erweiterungstyp", nullptr, 1},
-      {"bad separator", GifBytes().header(2, 2).gce(5).raw({0x99}).bytes, "Ungültige GIF-Daten", nullptr, 1},
+       "UnknownExtension: 2a", nullptr, 1},
+      {"bad separator", GifBytes().header(2, 2).gce(5).raw({0x99}).bytes, "BadData", nullptr, 1},
       {"short application id", GifBytes().header(2, 2).raw({0x21, 0xFF, 5}).text("ABCDE").raw({0}).bytes,
-       "Nicht unterstützte Blockgröße für Anwendungserweiterung", nullptr, 0},
+       "AppBlockSize", nullptr, 0},
       {"short loop sub-block", GifBytes().header(2, 2).raw({0x21, 0xFF, 11}).text("NETSCAPE2.0").raw({2, 1, 0, 0}).bytes,
-       "Ungültige GIF-Daten", nullptr, 0},
-      {"short descriptor", GifBytes().header(2, 2).raw({0x2C, 0, 0, 0}).bytes, "Vorzeitiges Datenende", nullptr, 0},
+       "BadData", nullptr, 0},
+      {"short descriptor", GifBytes().header(2, 2).raw({0x2C, 0, 0, 0}).bytes, "PrematureEnd", nullptr, 0},
       {"unknown block type", GifBytes().header(2, 2).image(0, 0, 2, 2, px).raw({0x99}).image(0, 0, 2, 2, px).bytes,
-       nullptr, "Unbekannter GIF-Blocktyp", 1},
-      {"no trailer", GifBytes().header(2, 2).image(0, 0, 2, 2, px).bytes, nullptr, "Ungültiger Bild-Trailer", 1},
+       nullptr, "UnknownBlockType", 1},
+      {"no trailer", GifBytes().header(2, 2).image(0, 0, 2, 2, px).bytes, nullptr, "BadTrailer", 1},
       {"junk trailer", GifBytes().header(2, 2).image(0, 0, 2, 2, px).raw({0x47}).bytes, nullptr,
-       "Unbekannter GIF-Blocktyp", 1},
+       "UnknownBlockType", 1},
       {"short graphic control", GifBytes().header(2, 2).raw({0x21, 0xF9, 2, 0, 5, 0}).image(0, 0, 2, 2, px).trailer().bytes,
-       nullptr, "Vorzeitiges Datenende", 1},
-      {"beyond 65535", GifBytes().header(2, 2).image(65535, 0, 2, 2, px).trailer().bytes, nullptr, "Ungültige Bildgröße", 1},
+       nullptr, "PrematureEnd", 1},
+      {"beyond 65535", GifBytes().header(2, 2).image(65535, 0, 2, 2, px).trailer().bytes, nullptr, "BadImageSize", 1},
       {"zero width", GifBytes().header(2, 2).image(0, 0, 0, 2, px).trailer().bytes, nullptr,
-       "Bild überschreitet logische Bildschirmgröße", 1},
+       "ImageExceedsScreen", 1},
       {"code size 13", GifBytes().header(2, 2).gce(1).raw({0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0, 13, 1, 0xFF, 0}).trailer().bytes,
-       nullptr, "Ungültige GIF-Daten", 1},
+       nullptr, "BadData", 1},
       {"missing image data", GifBytes().header(2, 2).raw({0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0}).bytes, nullptr,
-       "Vorzeitiges Datenende", 1},
+       "PrematureEnd", 1},
       {"undecodable code", GifBytes().header(2, 2).raw({0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0, 2, 1, 0x3C, 0}).trailer().bytes,
-       nullptr, "Ungültige GIF-Daten", 1},
+       nullptr, "BadData", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,7 +124,7 @@ TEST(GifModelReader, ShortDataKeepsTheTransparentIndex) {
   const auto r = readModel(g.bytes, image);
   ASSERT_EQ(image.Images().Count(), 1);
   EXPECT_EQ(image.Images().Frames(0).Data(), (std::vector<std::uint8_t>{0, 3, 3, 3}));
-  EXPECT_TRUE(contains(r.warnings, "Vorzeitiges Datenende"));
+  EXPECT_TRUE(contains(r.warnings, "PrematureEnd"));
 }
 
 TEST(GifModelReader, StreamPositionAfterSuccessAndError) {
@@ -176,6 +176,6 @@ TEST(GifModelReader, FrameRasterImage) {
     (void)FrameToBitmap(bare.Images().Frames(0));
     ADD_FAILURE();
   } catch (const CodecError& e) {
-    EXPECT_STREQ(e.what(), "Keine globale oder lokale Farbtabelle definiert");
+    EXPECT_STREQ(e.what(), "NoColorTable");
   }
 }

@@ -37,11 +37,11 @@ TEST(GifPicture, EnglishMessages) {
     const char* warning;
   };
   const Case cases[] = {
-      {GifBytes().text("JFIF89a_______").bytes, "Invalid GIF signature", nullptr},
-      {GifBytes().header(2, 2).raw({0x2C, 0, 0}).bytes, "Premature end of data", nullptr},
-      {GifBytes().header(2, 2).gce(1).raw({0x99}).bytes, "Invalid GIF data", nullptr},
-      {GifBytes().header(2, 2).image(0, 0, 2, 2, ramp(4)).raw({0x99}).bytes, nullptr, "Unknown GIF block type"},
-      {GifBytes().header(2, 2).image(0, 0, 2, 2, ramp(4)).bytes, nullptr, "Invalid image trailer"},
+      {GifBytes().text("JFIF89a_______").bytes, "BadSignature", nullptr},
+      {GifBytes().header(2, 2).raw({0x2C, 0, 0}).bytes, "PrematureEnd", nullptr},
+      {GifBytes().header(2, 2).gce(1).raw({0x99}).bytes, "BadData", nullptr},
+      {GifBytes().header(2, 2).image(0, 0, 2, 2, ramp(4)).raw({0x99}).bytes, nullptr, "UnknownBlockType"},
+      {GifBytes().header(2, 2).image(0, 0, 2, 2, ramp(4)).bytes, nullptr, "BadTrailer"},
   };
   for (const auto& c : cases) {
     GifPicture pic;

@@ -40,7 +40,7 @@ struct ModelResult {
 
 inline ModelResult readModel(const std::vector<std::uint8_t>& bytes, GIFImage& image) {
   ModelResult r;
-  image.OnWarning = [&](Severity s, const std::string& m) { if (s != gsError) r.warnings.push_back(m); };
+  image.OnWarning = [&](Severity s, const CodecError& m) { if (s != gsError) r.warnings.push_back(m.what()); };
   std::istringstream in(std::string(bytes.begin(), bytes.end()));
   try { image.LoadFromStream(in); } catch (const CodecError& e) { r.error = e.what(); }
   r.frames = image.Images().Count();
@@ -49,6 +49,9 @@ inline ModelResult readModel(const std::vector<std::uint8_t>& bytes, GIFImage& i
 
 inline bool contains(const std::vector<std::string>& v, const std::string& s) {
   return std::find(v.begin(), v.end(), s) != v.end();
+}
+inline bool contains(const std::vector<ErrorCode>& v, const std::string& code) {
+  return std::any_of(v.begin(), v.end(), [&](ErrorCode c) { return to_string(c) == code; });
 }
 
 } // namespace framora::test

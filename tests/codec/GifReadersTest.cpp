@@ -1,6 +1,7 @@
 // Every GIF reader on the same damaged and hostile files: no crash, no hang, bounded work,
 // and the outcome each reader is meant to give.
 #include "GifReaders.h"
+#include "codec/Picture.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ TEST(GifReaders, HostileHeadersStayBounded) {
     GIFImage model;
     const auto m = readModel(*bytes, model);
     ASSERT_TRUE(m.error);
-    EXPECT_EQ(*m.error, "Bild ist zu groß");
+    EXPECT_EQ(*m.error, "TooLarge");
 
     GifPicture picture;
     EXPECT_THROW({ picture.LoadFromMemory(bytes->data(), bytes->size()); (void)picture.ToBitmap(); }, CodecError);
@@ -59,7 +60,7 @@ TEST(GifReaders, HostileHeadersStayBounded) {
 
   PreviewGIFImage preview;
   try { preview.LoadFromMemory(huge.bytes.data(), huge.bytes.size()); ADD_FAILURE(); }
-  catch (const CodecError& e) { EXPECT_STREQ(e.what(), "Frame too large to decode"); }
+  catch (const CodecError& e) { EXPECT_STREQ(e.what(), "FrameTooLargeToDecode"); }
   EXPECT_EQ(preview.Count(), 0) << "the frame that failed is removed";
 
   preview.LoadFromMemory(many.bytes.data(), many.bytes.size());
@@ -99,7 +100,7 @@ std::string PictureOutcome(const std::vector<std::uint8_t>& bytes) {
     return std::string("error: ") + e.what();
   }
   return std::to_string(picture.Images().size()) + " frames" +
-         (picture.Warnings().empty() ? "" : ", warning: " + picture.Warnings().front());
+         (picture.Warnings().empty() ? "" : std::string(", warning: ") + to_string(picture.Warnings().front()));
 }
 
 std::vector<std::uint8_t> Concat(std::initializer_list<std::vector<std::uint8_t>> parts) {
@@ -126,41 +127,41 @@ TEST(GifReaders, HostileInputsGiveEachReaderItsOwnOutcome) {
     const char* picture;
   };
   const Row rows[] = {
-      {"empty file", {}, "error: Vorzeitiges Datenende", "error: Stream read error", "error: Premature end of data"},
+      {"empty file", {}, "error: PrematureEnd", "error: PrematureEnd", "error: PrematureEnd"},
       {"cut in the screen descriptor", GifBytes().text("GIF89a").raw({4, 0, 2}).bytes,
-       "error: Vorzeitiges Datenende", "error: Stream read error", "error: Premature end of data"},
+       "error: PrematureEnd", "error: PrematureEnd", "error: PrematureEnd"},
       {"cut in the image data", std::vector<std::uint8_t>(whole.begin(), whole.end() - 5),
-       "1 frames, warning: Vorzeitiges Datenende", "1 frames, truncated, corrupted",
-       "1 frames, warning: Premature end of data"},
-      {"no trailer", image, "1 frames, warning: Ungültiger Bild-Trailer", "1 frames, truncated",
-       "1 frames, warning: Invalid image trailer"},
+       "1 frames, warning: PrematureEnd", "1 frames, truncated, corrupted",
+       "1 frames, warning: PrematureEnd"},
+      {"no trailer", image, "1 frames, warning: BadTrailer", "1 frames, truncated",
+       "1 frames, warning: BadTrailer"},
       {"zero size screen and image", GifBytes().header(0, 0).image(0, 0, 0, 0, {}).trailer().bytes,
-       "0 frames, warning: Bild überschreitet logische Bildschirmgröße", "1 frames",
-       "1 frames, warning: Image exceeds Logical Screen size"},
+       "0 frames, warning: ImageExceedsScreen", "1 frames",
+       "1 frames, warning: ImageExceedsScreen"},
       {"huge image", GifBytes().header(4, 2).raw({0x2C, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 2, 0}).trailer().bytes,
-       "error: Bild ist zu groß", "error: Frame too large to decode", "error: Image too large"},
-      {"code size 13", frame(start(), 13).trailer().bytes, "1 frames, warning: Ungültige GIF-Daten",
-       "1 frames, corrupted", "1 frames, warning: Invalid GIF data"},
+       "error: TooLarge", "error: FrameTooLargeToDecode", "error: TooLarge"},
+      {"code size 13", frame(start(), 13).trailer().bytes, "1 frames, warning: BadData",
+       "1 frames, corrupted", "1 frames, warning: BadData"},
       {"code size 10", frame(start(), 10).trailer().bytes, "1 frames", "1 frames, corrupted", "1 frames"},
       {"endless extension", Concat({start().bytes, {0x21, 0xFE, 5, 'a', 'b', 'c', 'd', 'e', 5, 'x'}}),
-       "error: Vorzeitiges Datenende", "error: Stream read error", "error: Premature end of data"},
+       "error: PrematureEnd", "error: PrematureEnd", "error: PrematureEnd"},
       {"graphic control block cut off", Concat({start().bytes, {0x21, 0xF9, 4, 0}}),
-       "1 frames, warning: Vorzeitiges Datenende", "error: Stream read error",
-       "0 frames, warning: Premature end of data"},
+       "1 frames, warning: PrematureEnd", "error: PrematureEnd",
+       "0 frames, warning: PrematureEnd"},
       {"unknown extension label", frame(start().raw({0x21, 0x99, 0})).trailer().bytes,
-       "error: Unbekannter Erweiterungstyp", "error: Unrecognized extension block: 99",
-       "error: Unknown extension type"},
+       "error: UnknownExtension: 99", "error: UnknownExtension: 99",
+       "error: UnknownExtension: 99"},
       {"short application identifier", frame(start().raw({0x21, 0xFF, 3, 'a', 'b', 'c', 0})).trailer().bytes,
-       "error: Nicht unterstützte Blockgröße für Anwendungserweiterung", "1 frames",
-       "error: Unsupported Application Extension block size"},
-      {"byte starting no block", Concat({image, {0x77}}), "1 frames, warning: Unbekannter GIF-Blocktyp",
-       "1 frames, truncated", "1 frames, warning: Unknown GIF block type"},
-      {"stray byte after an extension", Concat({start().gce(10).bytes, {0x77}}), "error: Ungültige GIF-Daten",
-       "0 frames, truncated", "error: Invalid GIF data"},
+       "error: AppBlockSize", "1 frames",
+       "error: AppBlockSize"},
+      {"byte starting no block", Concat({image, {0x77}}), "1 frames, warning: UnknownBlockType",
+       "1 frames, truncated", "1 frames, warning: UnknownBlockType"},
+      {"stray byte after an extension", Concat({start().gce(10).bytes, {0x77}}), "error: BadData",
+       "0 frames, truncated", "error: BadData"},
       {"4 bytes before the signature", Concat({{'x', 'x', 'x', 'x'}, whole}), "1 frames",
-       "error: Unknown GIF version", "1 frames"},
+       "error: UnknownVersion", "1 frames"},
       {"version 90a", frame(GifBytes().header(4, 2, 1, 0, "GIF90a")).trailer().bytes, "1 frames",
-       "error: Unknown GIF version", "1 frames"},
+       "error: UnknownVersion", "1 frames"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -171,3 +172,24 @@ TEST(GifReaders, HostileInputsGiveEachReaderItsOwnOutcome) {
 }
 
 } // namespace
+
+// The same problem is each reader's own: the words above the codec depend on who raised it.
+TEST(GifReaders, EachReaderPassesOnItsProblemsAsItsOwn) {
+  const std::vector<std::uint8_t> cut = GifBytes().header(2, 2).raw({0x2C, 0, 0}).bytes;
+  const auto originOf = [](auto&& load) -> std::optional<ErrorOrigin> {
+    try {
+      load();
+    } catch (const CodecError& e) {
+      EXPECT_EQ(e.code(), ErrorCode::PrematureEnd);
+      return e.origin();
+    }
+    return std::nullopt;
+  };
+  GIFImage model;
+  std::istringstream in(std::string(cut.begin(), cut.end()));
+  EXPECT_EQ(originOf([&] { model.LoadFromStream(in); }), ErrorOrigin::Model);
+  Picture picture;
+  EXPECT_EQ(originOf([&] { picture.LoadFromMemory(cut.data(), cut.size(), Picture::Kind::Gif); }), ErrorOrigin::PictureLoader);
+  PreviewGIFImage preview;
+  EXPECT_EQ(originOf([&] { preview.LoadFromMemory(cut.data(), cut.size()); }), ErrorOrigin::Preview);
+}

@@ -244,7 +244,7 @@ TEST(GifWriter, EmptyImageFailsAndLeavesNoFile) {
     image.SaveToFile(path);
     FAIL() << "no error";
   } catch (const CodecError& e) {
-    EXPECT_STREQ(e.what(), "Leeres GIF kann nicht gespeichert werden");
+    EXPECT_STREQ(e.what(), "EmptyImage");
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
@@ -260,7 +260,7 @@ TEST(GifWriter, FailedSaveKeepsTheOldFile) {
 
   struct Case { const char* name; std::function<void(GIFImage&)> make; const char* message; };
   const Case cases[] = {
-      {"empty", [](GIFImage&) {}, "Leeres GIF kann nicht gespeichert werden"},
+      {"empty", [](GIFImage&) {}, "EmptyImage"},
       {"index_beyond_table",
        [](GIFImage& im) {
          Bitmap b(4, 4, 4);
@@ -268,7 +268,7 @@ TEST(GifWriter, FailedSaveKeepsTheOldFile) {
          b.row(2)[1] = 9;
          im.Add(b);
        },
-       "Farbe nicht in der Farbtabelle"},
+       "ColorNotInMap"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

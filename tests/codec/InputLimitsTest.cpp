@@ -94,12 +94,12 @@ TEST(InputFiles, LargeFilesAreJudgedByTheirFirstBytesThenByTheirSize) {
   Write(dir.Path() / "big.bmp", "BM", kSize);
   struct Case { const char* reader; const char* file; const char* error; };
   const Case cases[] = {
-      {"model", "zeros.gif", "Ungültige GIF-Signatur"},   {"model", "big.gif", "too large"},
-      {"preview", "zeros.gif", "Unknown GIF version"},     {"preview", "big.gif", "too large"},
-      {"picture", "zeros.gif", "Invalid GIF signature"},   {"picture", "big.gif", "too large"},
-      {"picture", "zeros.png", "Invalid PNG file"},        {"picture", "big.png", "too large"},
-      {"picture", "zeros.bmp", "Bitmap ist ungültig: keine BMP-Signatur"}, {"picture", "big.bmp", "too large"},
-      {"bmp", "zeros.bmp", "Bitmap ist ungültig: keine BMP-Signatur"},     {"bmp", "big.bmp", "too large"},
+      {"model", "zeros.gif", "BadSignature"},   {"model", "big.gif", "too large"},
+      {"preview", "zeros.gif", "UnknownVersion"},     {"preview", "big.gif", "too large"},
+      {"picture", "zeros.gif", "BadSignature"},   {"picture", "big.gif", "too large"},
+      {"picture", "zeros.png", "InvalidPng"},        {"picture", "big.png", "too large"},
+      {"picture", "zeros.bmp", "BadBitmap: no BMP signature"}, {"picture", "big.bmp", "too large"},
+      {"bmp", "zeros.bmp", "BadBitmap: no BMP signature"},     {"bmp", "big.bmp", "too large"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.reader) + " " + c.file);
@@ -125,7 +125,7 @@ TEST(BmpLimits, APictureBeyondThePixelLimitIsRefusedBeforeItsPixelsAreAllocated)
     (void)DecodeBmp(huge.data(), huge.size());
     ADD_FAILURE() << "decoded";
   } catch (const CodecError& e) {
-    EXPECT_STREQ(e.what(), "Bitmap ist ungültig: zu groß (60000 x 60000 Pixel)");
+    EXPECT_STREQ(e.what(), "BadBitmap: too large (60000 x 60000 pixels)");
   }
   const Limits limits = SmallLimits();  // 4096 pixels: 64 x 64 passes, 65 x 64 with all its data does not
   Bitmap fits(64, 64, 8), over(65, 64, 8);
@@ -136,7 +136,7 @@ TEST(BmpLimits, APictureBeyondThePixelLimitIsRefusedBeforeItsPixelsAreAllocated)
     (void)DecodeBmp(overBytes.data(), overBytes.size(), limits);
     ADD_FAILURE() << "decoded";
   } catch (const CodecError& e) {
-    EXPECT_STREQ(e.what(), "Bitmap ist ungültig: zu groß (65 x 64 Pixel)");
+    EXPECT_STREQ(e.what(), "BadBitmap: too large (65 x 64 pixels)");
   }
 }
 
@@ -159,10 +159,10 @@ TEST(GifWriterLimits, WhatTheReadersWouldRefuseIsNotWritten) {
 
   struct Case { const char* name; std::vector<Bitmap> frames; std::size_t added; const char* error; };
   const Case cases[] = {
-      {"true colour frame", {make(100, 100, 24)}, 0, "Bild ist zu groß: 100 x 100 Pixel, höchstens 4096 Pixel"},
-      {"palette frame", {make(65, 64, 8)}, 0, "Bild ist zu groß: 65 x 64 Pixel, höchstens 4096 Pixel"},
+      {"true colour frame", {make(100, 100, 24)}, 0, "FrameTooLarge: 100, 100, 4096"},
+      {"palette frame", {make(65, 64, 8)}, 0, "FrameTooLarge: 65, 64, 4096"},
       {"frames together", {make(64, 64, 24), make(64, 64, 8), make(40, 50, 8)}, 2,
-       "Bild ist zu groß: alle Einzelbilder zusammen 10192 Pixel, höchstens 10000 Pixel"},
+       "FramesTooLarge: 10192, 10000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,7 +187,7 @@ TEST(GifWriterLimits, WhatTheReadersWouldRefuseIsNotWritten) {
     (void)model.SaveToBytes();
     ADD_FAILURE() << "written";
   } catch (const CodecError& e) {
-    EXPECT_STREQ(e.what(), "Bild ist zu groß: 100 x 100 Pixel, höchstens 4096 Pixel");
+    EXPECT_STREQ(e.what(), "FrameTooLarge: 100, 100, 4096");
   }
 }
 

@@ -191,7 +191,7 @@ TEST(Picture, KindByExtensionInAnyCase) {
     Picture::KindForExtension("xyz");
     ADD_FAILURE();
   } catch (const CodecError& e) {
-    EXPECT_STREQ(e.what(), "Unbekannte Bilddateierweiterung (.xyz)");
+    EXPECT_STREQ(e.what(), "UnknownFileExtension: xyz");
   }
 }
 
@@ -280,13 +280,13 @@ TEST(Picture, FailedLoadsKeepThePreviousPicture) {
     const char* message;  // nullptr: any clear message
   };
   const Case cases[] = {
-      {"x.wmf", "Cannot load the Windows metafile picture (.wmf): no metafile decoder is available"},
-      {"x.emf", "Cannot load the Windows metafile picture (.emf): no metafile decoder is available"},
-      {"x.xyz", "Unbekannte Bilddateierweiterung (.xyz)"},
-      {"bad.gif", "Premature end of data"},
+      {"x.wmf", "NoMetafileDecoder: wmf"},
+      {"x.emf", "NoMetafileDecoder: emf"},
+      {"x.xyz", "UnknownFileExtension: xyz"},
+      {"bad.gif", "PrematureEnd"},
       {"missing.png", nullptr}, {"bad.png", nullptr}, {"bad.jpg", nullptr}, {"bad.ico", nullptr},
-      {"unknownbytes", "Unrecognized picture format"},
-      {"scans.jpg", "Invalid JPEG file: more than 500 scans"},
+      {"unknownbytes", "UnrecognizedFormat"},
+      {"scans.jpg", "InvalidJpeg: more than 500 scans"},
   };
   Picture p;
   p.LoadFromFile(dir.File("ok.png"));

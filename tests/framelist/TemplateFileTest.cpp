@@ -146,29 +146,29 @@ TEST_F(TemplateTest, FileErrorsNameTheFileInTheInterfaceLanguage) {
   QDir().mkpath(path("folder.bmp"));
   struct Case {
     const char* what;
-    int language;
+    Language language;
     std::function<void()> run;
     QString expected;
   } cases[] = {
-      {"template that is missing", 1, [&] {
+      {"template that is missing", Language::English, [&] {
          prompter.openAnswers.enqueue({path("gone.csv")});
          editor.LoadTemplate(prompter, QString());
        }, "Cannot open file \"" + path("gone.csv") + "\""},
-      {"template that is missing", 0, [&] {
+      {"template that is missing", Language::German, [&] {
          prompter.openAnswers.enqueue({path("gone.csv")});
          editor.LoadTemplate(prompter, QString());
        }, "Datei \"" + path("gone.csv") + "\" kann nicht ge\u00f6ffnet werden."},
-      {"picture that is a folder", 1, [&] {
+      {"picture that is a folder", Language::English, [&] {
          prompter.openAnswers.enqueue({path("folder.bmp")});
          editor.OpenImages(prompter, QString(), "500");
        }, "\"" + path("folder.bmp") + "\" is not a regular file."},
-      {"picture that is a folder", 0, [&] {
+      {"picture that is a folder", Language::German, [&] {
          prompter.openAnswers.enqueue({path("folder.bmp")});
          editor.OpenImages(prompter, QString(), "500");
        }, "\"" + path("folder.bmp") + "\" ist keine regul\u00e4re Datei."},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.what) + (c.language ? " (English)" : " (German)"));
+    SCOPED_TRACE(std::string(c.what) + (c.language == Language::English ? " (English)" : " (German)"));
     prompter.messages.clear();
     editor.language = c.language;
     c.run();

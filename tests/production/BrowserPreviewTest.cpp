@@ -40,7 +40,7 @@ protected:
 };
 
 TEST_F(BrowserPreviewTest, WritesThePageInTheTemporaryFolderAndOpensIt) {
-  const QString page = SpeedButtonBrowserClick("  /home/u/my gifs/a & b.gif ", 1, prompter);
+  const QString page = SpeedButtonBrowserClick("  /home/u/my gifs/a & b.gif ", Language::English, prompter);
   EXPECT_EQ(page, temporaryFolder() + "/preview.html");
   EXPECT_TRUE(page.startsWith(tmp.path() + "/framora-"));
   EXPECT_EQ(bytes(page), kHead + "/home/u/my gifs/a &amp; b.gif" + kTail);
@@ -48,17 +48,17 @@ TEST_F(BrowserPreviewTest, WritesThePageInTheTemporaryFolderAndOpensIt) {
   EXPECT_TRUE(prompter.messages.isEmpty());
 
   // A second preview replaces the page.
-  SpeedButtonBrowserClick("/x.gif", 1, prompter);
+  SpeedButtonBrowserClick("/x.gif", Language::English, prompter);
   EXPECT_EQ(bytes(page), kHead + "/x.gif" + kTail);
 }
 
 TEST_F(BrowserPreviewTest, NoAnimationWarnsAndWritesNothing) {
-  for (const int language : {1, 0}) {
+  for (const Language language : {Language::English, Language::German}) {
     prompter.messages.clear();
     EXPECT_TRUE(SpeedButtonBrowserClick("   ", language, prompter).isEmpty());
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_EQ(prompter.messages[0].kind, MessageKind::Warning);
-    EXPECT_EQ(prompter.messages[0].text, language ? "No animation loaded!" : "Keine Animation geladen!");
+    EXPECT_EQ(prompter.messages[0].text, language == Language::English ? "No animation loaded!" : "Keine Animation geladen!");
   }
   EXPECT_FALSE(QFile::exists(temporaryFolder() + "/preview.html"));
   EXPECT_TRUE(prompter.urls.isEmpty());
@@ -66,7 +66,7 @@ TEST_F(BrowserPreviewTest, NoAnimationWarnsAndWritesNothing) {
 
 TEST_F(BrowserPreviewTest, ABrowserThatDoesNotStartIsReported) {
   prompter.openUrlResult = false;
-  EXPECT_FALSE(SpeedButtonBrowserClick("/x.gif", 1, prompter).isEmpty());
+  EXPECT_FALSE(SpeedButtonBrowserClick("/x.gif", Language::English, prompter).isEmpty());
   ASSERT_EQ(prompter.messages.size(), 1);
   EXPECT_EQ(prompter.messages[0].kind, MessageKind::Warning);
   EXPECT_EQ(prompter.messages[0].text, "Could not open webpage!");
@@ -78,7 +78,7 @@ TEST_F(BrowserPreviewTest, AnUnwritableTemporaryFolderIsReportedAndNoBrowserStar
   // A temporary "folder" that is a plain file: nothing can be written below it, even as root.
   writeFileReplacing(tmp.filePath("plainfile"), "x");
   TempPathOverride gone(tmp.filePath("plainfile"));
-  EXPECT_TRUE(SpeedButtonBrowserClick("/x.gif", 1, prompter).isEmpty());
+  EXPECT_TRUE(SpeedButtonBrowserClick("/x.gif", Language::English, prompter).isEmpty());
   ASSERT_EQ(prompter.messages.size(), 1);
   EXPECT_EQ(prompter.messages[0].kind, MessageKind::Error);
   EXPECT_TRUE(prompter.urls.isEmpty());
@@ -103,7 +103,7 @@ TEST_F(BrowserPreviewTest, HeadlessChromiumShowsTheGifAtItsSize) {
   ASSERT_EQ(builder.CreateAnimatedGif(in, [&](const QString&) { return folder + "/a & b.gif"; }).outcome,
             BuildResult::Outcome::Saved);
 
-  const QString page = SpeedButtonBrowserClick(folder + "/a & b.gif", 1, prompter);
+  const QString page = SpeedButtonBrowserClick(folder + "/a & b.gif", Language::English, prompter);
   ASSERT_FALSE(page.isEmpty());
   // The same page plus a script that reports the image's natural size once it loaded.
   QByteArray probe = bytes(page);

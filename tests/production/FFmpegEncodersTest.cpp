@@ -304,10 +304,7 @@ TEST(FFmpegEncoders, MissingEncoderNamesItAndItsPackageBeforeAnyFrame) {
     FAIL() << "begin() accepted a missing encoder";
   } catch (const CodecError& e) {
     EXPECT_EQ(e.code(), ErrorCode::EncoderMissing);
-    const std::string text = e.text(Language::English);
-    EXPECT_THAT(text, ::testing::HasSubstr("\"no_such_encoder\""));
-    EXPECT_THAT(text, ::testing::HasSubstr("libavcodec-extra59"));
-    EXPECT_THAT(text, ::testing::HasSubstr("WEBP"));
+    EXPECT_EQ(e.details(), (std::vector<std::string>{"WEBP", "no_such_encoder", "libavcodec-extra59"}));
   }
   EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
@@ -382,7 +379,7 @@ TEST(ReadAnimationInfo, CutFilesAreDamaged) {
       try {
         EXPECT_FALSE(ReadAnimationInfo(cut)) << format.extension << " cut at " << size;
       } catch (const CodecError& e) {
-        EXPECT_EQ(e.code(), ErrorCode::UnrecognizedFormat);
+        EXPECT_EQ(e.code(), ErrorCode::DamagedFile);
       }
     }
   }

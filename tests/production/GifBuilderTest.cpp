@@ -191,22 +191,22 @@ TEST_F(BuildTest, FileErrorsNameTheFileInTheInterfaceLanguage) {
   struct Case {
     const char* name;
     QString frame, saveAs;
-    int language;
+    Language language;
     QString start;
   };
   const QString good = frame(0);
   const Case cases[] = {
-      {"missing frame, English", "missing.bmp", "", 1, "Cannot open file \"" + missing + "\". "},
-      {"missing frame, German", "missing.bmp", "", 0, "Datei \"" + missing + "\" kann nicht geöffnet werden. "},
-      {"damaged frame, English", "bad.bmp", "", 1, damaged + ": Bitmap ist ungültig"},
-      {"damaged frame, German", "bad.bmp", "", 0, damaged + ": Bitmap ist ungültig"},
-      {"failed save, English", good, blocked, 1, "Cannot create file \"" + blocked + "\". "},
-      {"failed save, German", good, blocked, 0, "Datei \"" + blocked + "\" kann nicht erstellt werden. "},
+      {"missing frame, English", "missing.bmp", "", Language::English, "Cannot open file \"" + missing + "\". "},
+      {"missing frame, German", "missing.bmp", "", Language::German, "Datei \"" + missing + "\" kann nicht geöffnet werden. "},
+      {"damaged frame, English", "bad.bmp", "", Language::English, damaged + ": Invalid bitmap"},
+      {"damaged frame, German", "bad.bmp", "", Language::German, damaged + ": Invalid bitmap"},
+      {"failed save, English", good, blocked, Language::English, "Cannot create file \"" + blocked + "\". "},
+      {"failed save, German", good, blocked, Language::German, "Datei \"" + blocked + "\" kann nicht erstellt werden. "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     prompter.messages.clear();
-    in.language = c.language;
+    in.wording = c.language;
     setRows(model, {{c.frame, "500", "0"}});
     if (!c.saveAs.isEmpty()) pathAnswers.enqueue(c.saveAs);
     EXPECT_EQ(build().outcome, BuildResult::Outcome::Failed);
@@ -219,12 +219,12 @@ TEST_F(BuildTest, FileErrorsNameTheFileInTheInterfaceLanguage) {
 // ---- nothing to build -------------------------------------------------------------------------
 
 TEST_F(BuildTest, EmptyListShowsTheNoImagesBoxInTheInterfaceLanguage) {
-  for (const int language : {1, 0}) {
+  for (const Language language : {Language::English, Language::German}) {
     prompter.messages.clear();
     setRows(model, {{frame(0), "500", "0"}});
     ASSERT_EQ(buildSavingAs("out.gif").outcome, BuildResult::Outcome::Saved);
     setRows(model, {});
-    in.language = language;
+    in.wording = language;
     bool stopped = false;
     observer.stopAnimation = [&] { stopped = true; };
     EXPECT_EQ(build().outcome, BuildResult::Outcome::NoImageFiles);
@@ -232,7 +232,7 @@ TEST_F(BuildTest, EmptyListShowsTheNoImagesBoxInTheInterfaceLanguage) {
     EXPECT_EQ(builder.CurrentGif(), nullptr);  // the previous image is released
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_EQ(prompter.messages[0].kind, MessageKind::Error);
-    EXPECT_EQ(prompter.messages[0].text, language ? "No image files loaded!" : "Keine Bilddateien geladen!");
+    EXPECT_EQ(prompter.messages[0].text, language == Language::English ? "No image files loaded!" : "Keine Bilddateien geladen!");
   }
 }
 

@@ -96,7 +96,7 @@ protected:
 TEST_F(SplitTest, ThreeFramesGiveThreeFilesAndRows) {
   const QString gif = writeGif("three.gif", {{5, 4, 0, 0, 10, 0}, {5, 4, 0, 0, 50, 2}, {5, 4, 0, 0, 100, 1}});
   prompter.openAnswers.enqueue({gif});
-  const SplitResult r = splitter.Button2Click(out.path(), 1);
+  const SplitResult r = splitter.Button2Click(out.path(), Language::English);
   ASSERT_EQ(r.outcome, SplitResult::Outcome::Split);
   EXPECT_EQ(rows(), (std::vector<FrameRow>{{"img0.bmp", "100", "0"}, {"img1.bmp", "500", "2"}, {"img2.bmp", "1000", "1"}}));
   EXPECT_EQ(editor.countText(), "3");
@@ -123,7 +123,7 @@ TEST_F(SplitTest, ThreeFramesGiveThreeFilesAndRows) {
 
 TEST_F(SplitTest, DelaysTimesTenAndUnknownDisposalsBecomeNone) {
   const QString gif = writeGif("d.gif", {{3, 3, 0, 0, 0, 5}, {3, 3, 0, 0, 0, 7}, {3, 3, 0, 0, 0, 3}, {3, 3, 0, 0, 65535, 4}});
-  ASSERT_EQ(splitter.LoadGif(gif, out.path(), 1).outcome, SplitResult::Outcome::Split);
+  ASSERT_EQ(splitter.LoadGif(gif, out.path(), Language::English).outcome, SplitResult::Outcome::Split);
   EXPECT_EQ(rows(), (std::vector<FrameRow>{{"img0.bmp", "0", "0"}, {"img1.bmp", "0", "0"}, {"img2.bmp", "0", "3"},
                                            {"img3.bmp", "655350", "0"}}));
 }
@@ -131,7 +131,7 @@ TEST_F(SplitTest, DelaysTimesTenAndUnknownDisposalsBecomeNone) {
 TEST_F(SplitTest, KeepingStoredFramesGivesFramesSmallerThanTheScreenTheirOwnSize) {
   const QString gif = writeGif("small.gif", {{6, 4, 2, 3, 10, 0}, {9, 2, 0, 0, 10, 0}}, 40, 30);
   splitter.keepStoredFrames = true;
-  const SplitResult r = splitter.LoadGif(gif, out.path(), 1);
+  const SplitResult r = splitter.LoadGif(gif, out.path(), Language::English);
   ASSERT_EQ(r.outcome, SplitResult::Outcome::Split);
   EXPECT_FALSE(r.composed);
   EXPECT_EQ(editor.widthText(), "6");
@@ -149,7 +149,7 @@ TEST_F(SplitTest, PartialAndTransparentFramesAreWrittenAsSeen) {
                                {{8, 6, 0, 0, 10, 1, 3}, {3, 2, 1, 1, 20, 2, 0}, {4, 3, 4, 3, 30, 3, 1},
                                 {2, 2, 0, 0, 40, 0, 2}, {5, 1, 3, 0, 50, 1}},
                                8, 6);
-  const SplitResult r = splitter.LoadGif(gif, out.path(), 1);
+  const SplitResult r = splitter.LoadGif(gif, out.path(), Language::English);
   ASSERT_EQ(r.outcome, SplitResult::Outcome::Split) << prompter.texts().join(" | ").toStdString();
   EXPECT_TRUE(r.composed);
   EXPECT_EQ(editor.widthText(), "8");
@@ -198,7 +198,7 @@ TEST_F(SplitTest, AComposedFrameOfMoreThan256ColoursIsWrittenWith24Bits) {
     GIFGraphicControlExtension::Create(frame).SetDelay(10);
   }
   image.SaveToFile(local(path("many.gif")));
-  ASSERT_EQ(splitter.LoadGif(path("many.gif"), out.path(), 1).outcome, SplitResult::Outcome::Split);
+  ASSERT_EQ(splitter.LoadGif(path("many.gif"), out.path(), Language::English).outcome, SplitResult::Outcome::Split);
   EXPECT_EQ(LoadBmpFile(local(out.filePath("img0.bmp"))).bitsPerPixel(), 8);
   const Bitmap second = LoadBmpFile(local(out.filePath("img1.bmp")));
   EXPECT_EQ(second.bitsPerPixel(), 24);
@@ -209,16 +209,16 @@ TEST_F(SplitTest, AComposedFrameOfMoreThan256ColoursIsWrittenWith24Bits) {
 
 TEST_F(SplitTest, ExtensionTestIgnoresCaseAndLooksAtTheLastOne) {
   const QString good = writeGif("ANIM.GIF", {{3, 3, 0, 0, 10, 0}, {3, 3, 0, 0, 10, 0}});
-  EXPECT_EQ(splitter.LoadGif(good, out.path(), 1).outcome, SplitResult::Outcome::Split);
+  EXPECT_EQ(splitter.LoadGif(good, out.path(), Language::English).outcome, SplitResult::Outcome::Split);
 
   QFile::copy(good, path("anim.gif.bak"));
-  for (const int language : {1, 0}) {
+  for (const Language language : {Language::English, Language::German}) {
     prompter.messages.clear();
     events.clear();
     EXPECT_EQ(splitter.LoadGif(path("anim.gif.bak"), out.path(), language).outcome, SplitResult::Outcome::InvalidFormat);
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_EQ(prompter.messages[0].kind, MessageKind::Error);
-    EXPECT_EQ(prompter.messages[0].text, language ? "Invalid file format!" : QString::fromUtf8("Ungültiges Dateiformat!"));
+    EXPECT_EQ(prompter.messages[0].text, language == Language::English ? "Invalid file format!" : QString::fromUtf8("Ungültiges Dateiformat!"));
     EXPECT_TRUE(listIsEmpty());  // New ran first
     EXPECT_TRUE(events.isEmpty());
   }
@@ -226,13 +226,13 @@ TEST_F(SplitTest, ExtensionTestIgnoresCaseAndLooksAtTheLastOne) {
 
 TEST_F(SplitTest, StaticGifPlaysWarnsAndLeavesTheListEmpty) {
   const QString gif = writeGif("one.gif", {{7, 5, 0, 0, 10, 0}});
-  for (const int language : {1, 0}) {
+  for (const Language language : {Language::English, Language::German}) {
     prompter.messages.clear();
     events.clear();
     EXPECT_EQ(splitter.LoadGif(gif, out.path(), language).outcome, SplitResult::Outcome::Static);
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_EQ(prompter.messages[0].kind, MessageKind::Warning);
-    EXPECT_EQ(prompter.messages[0].text, language ? "This file seems to be a static not an animated Gif!"
+    EXPECT_EQ(prompter.messages[0].text, language == Language::English ? "This file seems to be a static not an animated Gif!"
                                                   : "Diese Datei scheint ein statisches, kein animertes Gif zu sein!");
     EXPECT_TRUE(listIsEmpty());
     EXPECT_EQ(editor.widthText(), "7");
@@ -244,7 +244,7 @@ TEST_F(SplitTest, StaticGifPlaysWarnsAndLeavesTheListEmpty) {
 
 TEST_F(SplitTest, AFrameWithoutControlBlockSplitsWithDelayAndDisposalZero) {
   const QString gif = writeGif("nogce.gif", {{3, 3, 0, 0, 20, 1}, {3, 3, 0, 0, -1, 0}, {3, 3, 0, 0, 20, 2}});
-  EXPECT_EQ(splitter.LoadGif(gif, out.path(), 1).outcome, SplitResult::Outcome::Split);
+  EXPECT_EQ(splitter.LoadGif(gif, out.path(), Language::English).outcome, SplitResult::Outcome::Split);
   EXPECT_EQ(rows(), (std::vector<FrameRow>{{"img0.bmp", "200", "1"}, {"img1.bmp", "0", "0"}, {"img2.bmp", "200", "2"}}));
   EXPECT_EQ(prompter.texts(), QStringList{"Frames saved in: " + out.path()});
 }
@@ -260,7 +260,7 @@ TEST_F(SplitTest, AControlBlockTooShortToReadStopsTheSplitKeepingEarlierFrames) 
   b.remove(second + 6, 1);
   writeFileReplacing(path("bad.gif"), b);
   const QString gif = path("bad.gif");
-  EXPECT_EQ(splitter.LoadGif(gif, out.path(), 1).outcome, SplitResult::Outcome::Failed);
+  EXPECT_EQ(splitter.LoadGif(gif, out.path(), Language::English).outcome, SplitResult::Outcome::Failed);
   EXPECT_EQ(prompter.texts(), QStringList{"Invalid animation file!"});
   EXPECT_EQ(prompter.messages[0].kind, MessageKind::Error);
   EXPECT_EQ(editor.model().row(0), (FrameRow{"img0.bmp", "200", "1"}));
@@ -299,7 +299,7 @@ TEST_F(SplitTest, DamagedDataIsReportedWithTheFramesThatCouldBeRead) {
     SCOPED_TRACE(c.name);
     writeFileReplacing(path("damaged.gif"), c.data);
     prompter.messages.clear();
-    const SplitResult r = splitter.LoadGif(path("damaged.gif"), out.path(), 1);
+    const SplitResult r = splitter.LoadGif(path("damaged.gif"), out.path(), Language::English);
     ASSERT_EQ(r.outcome, SplitResult::Outcome::Split) << prompter.texts().join(" | ").toStdString();
     EXPECT_EQ(r.frameCount, c.frames);
     EXPECT_EQ(editor.countText(), QString::number(c.frames));
@@ -311,7 +311,7 @@ TEST_F(SplitTest, AnEmptyDefaultFolderMeansTheTemporaryFolderNotTheRoot) {
   QTemporaryDir tmp;
   TempPathOverride redirect(tmp.path());
   const QString gif = writeGif("two.gif", {{3, 3, 0, 0, 10, 0}, {3, 3, 0, 0, 10, 0}});
-  const SplitResult r = splitter.LoadGif(gif, QString(), 1);
+  const SplitResult r = splitter.LoadGif(gif, QString(), Language::English);
   ASSERT_EQ(r.outcome, SplitResult::Outcome::Split);
   // The private folder below TMPDIR, not fixed names in the shared one.
   const QString folder = tmp.filePath(QStringLiteral("framora-%1").arg(::getuid()));
@@ -325,7 +325,7 @@ TEST_F(SplitTest, AnEmptyDefaultFolderMeansTheTemporaryFolderNotTheRoot) {
 
 TEST_F(SplitTest, AFileThatIsNoGifReportsTheReadersErrorWithAnEmptyList) {
   writeFileReplacing(path("fake.gif"), QByteArray("this is not a picture at all"));
-  EXPECT_EQ(splitter.LoadGif(path("fake.gif"), out.path(), 1).outcome, SplitResult::Outcome::Unreadable);
+  EXPECT_EQ(splitter.LoadGif(path("fake.gif"), out.path(), Language::English).outcome, SplitResult::Outcome::Unreadable);
   ASSERT_EQ(prompter.messages.size(), 1);
   EXPECT_EQ(prompter.messages[0].kind, MessageKind::Error);
   EXPECT_TRUE(prompter.messages[0].text.startsWith(path("fake.gif") + ": ")) << prompter.messages[0].text.toStdString();
@@ -335,7 +335,7 @@ TEST_F(SplitTest, AFileThatIsNoGifReportsTheReadersErrorWithAnEmptyList) {
 
 TEST_F(SplitTest, AnUnwritableFolderStopsAtTheFirstFrameWithoutTheFinalBox) {
   const QString gif = writeGif("two.gif", {{3, 3, 0, 0, 10, 0}, {3, 3, 0, 0, 10, 0}});
-  EXPECT_EQ(splitter.LoadGif(gif, out.filePath("missing/folder"), 1).outcome, SplitResult::Outcome::Failed);
+  EXPECT_EQ(splitter.LoadGif(gif, out.filePath("missing/folder"), Language::English).outcome, SplitResult::Outcome::Failed);
   ASSERT_EQ(prompter.messages.size(), 1);
   EXPECT_EQ(prompter.messages[0].kind, MessageKind::Error);
   EXPECT_TRUE(listIsEmpty());
@@ -343,7 +343,7 @@ TEST_F(SplitTest, AnUnwritableFolderStopsAtTheFirstFrameWithoutTheFinalBox) {
 
 TEST_F(SplitTest, CancellingTheOpenDialogChangesNothing) {
   editor.model().setRow(0, {"keep.bmp", "500", "0"});
-  EXPECT_EQ(splitter.Button2Click(out.path(), 1).outcome, SplitResult::Outcome::Cancelled);
+  EXPECT_EQ(splitter.Button2Click(out.path(), Language::English).outcome, SplitResult::Outcome::Cancelled);
   EXPECT_FALSE(told.newRan);
   EXPECT_EQ(editor.model().row(0).fileName, "keep.bmp");
   EXPECT_TRUE(events.isEmpty());

@@ -59,7 +59,7 @@ TEST(AviFrameFileName, HasAtLeastTwoDigits) {
 }
 
 TEST(AviTexts, BothLanguages) {
-  const AviTexts en = AviTexts::forLanguage(1), de = AviTexts::forLanguage(0), other = AviTexts::forLanguage(7);
+  const AviTexts en = AviTexts::forLanguage(Language::English), de = AviTexts::forLanguage(Language::German);
   EXPECT_EQ(en.saveFramesNow, "Save frames now?");
   EXPECT_EQ(en.framesSaved, "Frames saved");
   EXPECT_EQ(en.cannotOpenAvi, "Could not open AVI file!");
@@ -69,7 +69,6 @@ TEST(AviTexts, BothLanguages) {
   EXPECT_EQ(de.cannotOpenAvi, QString::fromUtf8("AVI kann nicht geöffnet werden!"));
   EXPECT_EQ(de.tooManyFrames, QString::fromUtf8("AVI enthält mehr als 500 Einzelbilder. Für Gif-Animationen "
                                                 "können 500 Bilder verwendet werden."));
-  EXPECT_EQ(other.saveFramesNow, en.saveFramesNow);
 }
 
 // ---- extraction from real files --------------------------------------------------------------
@@ -92,7 +91,7 @@ protected:
     return path;
   }
 
-  AviExtractResult run(const QString& path, bool answer = true, int language = 1) {
+  AviExtractResult run(const QString& path, bool answer = true, Language language = Language::English) {
     prompter.yesNoAnswers.enqueue(answer);
     AviExtractRequest request;
     request.folder = frames;
@@ -207,7 +206,7 @@ TEST_F(ExtractTest, MoreThan500FramesWarnsAndWritesTheFirst500) {
 
   ASSERT_EQ(prompter.messages.size(), 2);
   EXPECT_EQ(prompter.messages[0].kind, MessageKind::Warning);
-  EXPECT_EQ(prompter.messages[0].text, AviTexts::forLanguage(1).tooManyFrames);
+  EXPECT_EQ(prompter.messages[0].text, AviTexts::forLanguage(Language::English).tooManyFrames);
   EXPECT_EQ(prompter.messages[1].text, "Frames saved");
   // The warning comes before the question.
   EXPECT_EQ(prompter.questions.size(), 1);
@@ -316,7 +315,7 @@ enum class Damage { Garbage, Empty, Missing, AudioOnly, UnknownCodec, Truncated 
 struct DamageCase {
   const char* name;
   Damage damage;
-  int language;
+  Language language;
   AviOutcome outcome;
   MessageKind kind;
   const char* text;  // empty: "Error creating frame " + the frames written
@@ -395,17 +394,17 @@ TEST_P(DamagedFiles, GiveTheirErrorBoxAndKeepWhatWasListed) {
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedFiles,
     ::testing::Values(
-        DamageCase{"Garbage", Damage::Garbage, 1, AviOutcome::CannotOpen, MessageKind::Error,
+        DamageCase{"Garbage", Damage::Garbage, Language::English, AviOutcome::CannotOpen, MessageKind::Error,
                    "Could not open AVI file!", true, 0},
-        DamageCase{"EmptyGerman", Damage::Empty, 0, AviOutcome::CannotOpen, MessageKind::Error,
+        DamageCase{"EmptyGerman", Damage::Empty, Language::German, AviOutcome::CannotOpen, MessageKind::Error,
                    "AVI kann nicht geöffnet werden!", true, 0},
-        DamageCase{"Missing", Damage::Missing, 1, AviOutcome::CannotOpen, MessageKind::Error,
+        DamageCase{"Missing", Damage::Missing, Language::English, AviOutcome::CannotOpen, MessageKind::Error,
                    "Could not open AVI file!", true, 0},
-        DamageCase{"AudioOnly", Damage::AudioOnly, 1, AviOutcome::NoVideoStream, MessageKind::Error,
+        DamageCase{"AudioOnly", Damage::AudioOnly, Language::English, AviOutcome::NoVideoStream, MessageKind::Error,
                    "Creating AVI stream failed!", true, 4},
-        DamageCase{"UnknownCodec", Damage::UnknownCodec, 0, AviOutcome::NoDecoder, MessageKind::Error,
+        DamageCase{"UnknownCodec", Damage::UnknownCodec, Language::German, AviOutcome::NoDecoder, MessageKind::Error,
                    "Decompressing video frames failed!", true, 4},
-        DamageCase{"Truncated", Damage::Truncated, 1, AviOutcome::FrameError, MessageKind::Warning, "", false, 6}),
+        DamageCase{"Truncated", Damage::Truncated, Language::English, AviOutcome::FrameError, MessageKind::Warning, "", false, 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

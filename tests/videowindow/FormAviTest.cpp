@@ -285,13 +285,13 @@ constexpr char kNoBackend[] = "no-such-backend";
 
 TEST_F(FormAviTest, WithoutAMediaBackendSaysSoAndStillExtracts) {
   if (qgetenv("QT_MEDIA_BACKEND") != kNoBackend) GTEST_SKIP() << "runs as the child of NoMediaBackend.*";
-  for (int language : {1, 0}) {
-    form->Language = language;
+  for (const Language language : {Language::English, Language::German}) {
+    form->Language = SettingOfLanguage(language);
     form->show();
     auto* note = child<QLabel>("PlaybackUnavailable");
     ASSERT_NE(note, nullptr);
     EXPECT_TRUE(note->isVisible());
-    EXPECT_TRUE(note->text().startsWith(language ? "Video playback is not available"
+    EXPECT_TRUE(note->text().startsWith(language == Language::English ? "Video playback is not available"
                                                  : "Die Videowiedergabe ist nicht verf\u00fcgbar"));
     form->hide();
   }
