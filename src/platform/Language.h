@@ -8,9 +8,4 @@ enum class Language { German, English };
 inline Language LanguageOfSetting(int langEnglish) { return langEnglish != 0 ? Language::English : Language::German; }
 inline int SettingOfLanguage(Language language) { return language == Language::English ? 1 : 0; }
 
-// The one of the two texts that is in the language.
-template <class Text> const Text& InLanguage(Language language, const Text& english, const Text& german) {
-  return language == Language::English ? english : german;
-}
-
 } // namespace framora
