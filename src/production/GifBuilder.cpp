@@ -26,6 +26,10 @@ using Col = FrameListModel::Column;
 
 QString messageOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
+// Thrown on the calling thread once cancel() was asked; not a std::exception, so no error
+// handler of the build takes it for a failure.
+struct BuildStopped {};
+
 // Shows the box of a delay notice unless the observer reports it itself.
 void noticeDelay(BuildObserver& tell, Prompter& prompter, int row, BuildObserver::DelayNotice notice,
                  MessageKind kind, const QString& text) {
@@ -92,6 +96,10 @@ QString WithGifExtension(const QString& fileName) { return WithExtension(fileNam
 GifBuilder::GifBuilder(const FrameListModel& model, Prompter& prompter) : model_(model), prompter_(prompter) {}
 GifBuilder::~GifBuilder() = default;
 
+void GifBuilder::cancel() {
+  if (running_) cancelRequested_ = true;
+}
+
 int GifBuilder::DetectBackgroundIndex(const GIFImage& image) {
   try {
     const GIFFrame& first = image.Images().Frames(0);
@@ -132,6 +140,7 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
     return result;
   }
   running_ = true;
+  cancelRequested_ = false;
   struct Running {
     bool& flag;
     ~Running() { flag = false; }
@@ -196,7 +205,21 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
     }
   } restore{tell};
 
-  const IdleHandler idle = [&tell] { tell.idle(); };
+  // A cancel is taken up wherever this thread waits or moves on to the next frame; the worker
+  // pools and pipelines end their threads as the exception leaves them.
+  const auto checkCancel = [this] {
+    if (cancelRequested_) throw BuildStopped{};
+  };
+  const IdleHandler idle = [&tell, &checkCancel] {
+    tell.idle();
+    checkCancel();
+  };
+  const auto stopped = [&] {
+    ReleaseCurrentGif();
+    result = BuildResult{};
+    result.outcome = BuildResult::Outcome::Stopped;
+    return result;
+  };
   const int threads = WorkerThreads(threadCount);
   std::vector<QString> paths;
   paths.reserve(rows.size());
@@ -293,6 +316,7 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
     if (twoPasses) {
       FramePipeline pipeline([&](int i) { return load(i, false); }, n, workers, window);
       for (int i = 0; i < n; ++i) {
+        checkCancel();
         LoadedFrame frame = pipeline.take(i, idle);
         if (!frame.error.isEmpty()) return fail(frame.error);
         loaded(i, frame);
@@ -303,6 +327,7 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
     }
     FramePipeline pipeline([&](int i) { return load(i, true); }, n, workers, window);
     for (int i = 0; i < n; ++i) {
+      checkCancel();
       const FrameRow& row = rows[static_cast<std::size_t>(i)];
       const QString disposalText = trimBlanks(row.disposal);
       const std::optional<int> disposal = toInt(disposalText);
@@ -333,6 +358,8 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
       result.frames = i + 1;
       tell.progress(++done, total);
     }
+  } catch (const BuildStopped&) {
+    return stopped();
   } catch (const std::exception& e) {
     classicScreen();
     return fail(ErrorText(e, inputs.language));
@@ -343,6 +370,9 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
 
   try {
     encoder.endFrames();
+    checkCancel();
+  } catch (const BuildStopped&) {
+    return stopped();
   } catch (const std::exception& e) {
     return fail(messageOf(e));
   }
@@ -353,10 +383,14 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
   }
   const QString file = WithExtension(chosen, encoder.extension());
   try {
+    // Every encoder writes the file last, after its steps that wait calling idle.
+    checkCancel();
     encoder.finish(file);
     if (const int written = encoder.framesWritten(); written >= 0) result.frames = written;
     tell.written(file);
     result.sizeText = KilobyteText(FileSizeBytes(file));
+  } catch (const BuildStopped&) {
+    return stopped();
   } catch (const std::exception& e) {
     return fail(ErrorText(e, inputs.language));
   }

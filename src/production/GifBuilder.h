@@ -25,6 +25,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -95,6 +96,7 @@ struct BuildResult {
     BadSize,      // width or height neither empty nor a number, or out of range (box shown)
     Failed,       // an error box was shown; nothing saved
     Cancelled,    // no file name given
+    Stopped,      // stopped by cancel(): nothing written, no box
     Saved,
     Busy,         // called again (from idle) while a build runs: ignored
   };
@@ -126,6 +128,10 @@ public:
 
   // The whole build. Rows are read once, when it starts.
   BuildResult CreateAnimatedGif(const BuildInputs& inputs, const OutputPathQuery& outputPath);
+  // Asks the running build to stop (from the observer's idle, or any thread): its workers end
+  // after the frame in hand, nothing is written and an existing file stays as it was. The
+  // build then returns Stopped. Without a running build it does nothing.
+  void cancel();
 
   // Adds one frame to CurrentGif with the loop, delay, disposal and transparency rules of
   // the build in progress (options of the last CreateAnimatedGif call).
@@ -149,6 +155,7 @@ private:
   std::unique_ptr<class FrameEncoder> encoder_;  // the last build's
   class ClassicGifEncoder* classic_ = nullptr;   // encoder_ when it is the classic GIF writer
   bool running_ = false;
+  std::atomic<bool> cancelRequested_{false};
 };
 
 // Whether a delay cell (milliseconds) is a whole number below the classic build's floor of 10

@@ -1,5 +1,6 @@
 #include "production/GifEncoder.h"
 
+#include "codec/FileReplace.h"
 #include "production/ProductionTexts.h"
 
 #include <QFile>
@@ -90,13 +91,16 @@ void ClassicGifEncoder::endFrames() {
 }
 
 void ClassicGifEncoder::finish(const QString& path) {
+  // The file is written last, on this thread, so that a build stopped while idling writes nothing.
   const std::string target = QFile::encodeName(path).toStdString();
+  std::vector<std::uint8_t> bytes;
   if (settings_.threads <= 1) {
-    RunWithIdle([&] { image_.SaveToFile(target); }, settings_.idle);
-    return;
+    RunWithIdle([&] { bytes = image_.SaveToBytes(); }, settings_.idle);
+  } else {
+    const GIFImage::EncodedFrames encoded = EncodeFramesOnWorkers(image_, settings_.threads, settings_.idle);
+    RunWithIdle([&] { bytes = image_.SaveToBytes(encoded); }, settings_.idle);
   }
-  const GIFImage::EncodedFrames encoded = EncodeFramesOnWorkers(image_, settings_.threads, settings_.idle);
-  RunWithIdle([&] { image_.SaveToFile(target, encoded); }, settings_.idle);
+  WriteFileReplacing(target, bytes);
 }
 
 } // namespace framora
