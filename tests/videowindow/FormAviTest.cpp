@@ -4,11 +4,14 @@
 #include "video/FrameListSink.h"
 #include "video/TestVideo.h"
 #include "video/VideoExtractor.h"
+#include "videowindow/VideoPartBar.h"
 #include "videowindow/VideoPlayerWidget.h"
 
 #include <QAction>
 #include <QDir>
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QMediaPlayer>
@@ -177,6 +180,37 @@ TEST_F(FormAviTest, OpenPlaysListsAndCopyHandsTheFramesOverAndCloses) {
   EXPECT_EQ(sink.rows[49], (FrameRow{"avframe50.bmp", "200", "0"}));
   EXPECT_FALSE(form->isVisible());
   EXPECT_EQ(form->result(), QDialog::Accepted);
+}
+
+// Below the player: open, decline, choose a part, Extract; the copy takes the part's frames
+// with the delay of its rate. Showing the window again returns to the whole video.
+TEST_F(FormAviTest, APartChosenBelowThePlayerIsExtractedAndCopiedWithItsDelay) {
+  form->show();
+  auto* bar = child<VideoPartBar>("VideoPartBar");
+  EXPECT_FALSE(child<QPushButton>("ButtonExtract")->isEnabled());
+  openWith(makeVideo(50, 5), false);
+  ASSERT_TRUE(child<QPushButton>("ButtonExtract")->isEnabled());
+  child<QDoubleSpinBox>("EditFrom")->setValue(2);
+  child<QDoubleSpinBox>("EditTo")->setValue(6);
+  child<QDoubleSpinBox>("SpinFps")->setValue(2.5);
+  child<QSpinBox>("SpinWidth")->setValue(16);
+  prompter.yesNoAnswers.enqueue(true);
+  QTest::mouseClick(child<QPushButton>("ButtonExtract"), Qt::LeftButton);
+  const QStringList lines = form->memoLines();
+  ASSERT_EQ(lines.size(), 16);
+  EXPECT_EQ(lines[5], "Delay ms:      400");
+  EXPECT_EQ(lines[15], form->FPath + "/avframe10.bmp");
+  form->ButtonSaveClick();
+  ASSERT_EQ(sink.rows.size(), 10);
+  EXPECT_EQ(sink.rows[0], (FrameRow{"avframe01.bmp", "400", "0"}));
+
+  form->show();
+  EXPECT_TRUE(bar->part().whole());
+  form->Language = 0;
+  form->hide();
+  form->show();
+  EXPECT_EQ(child<QPushButton>("ButtonExtract")->text(), "Entnehmen");
+  EXPECT_EQ(child<QDoubleSpinBox>("EditTo")->text(), "Ende");
 }
 
 TEST_F(FormAviTest, AnsweringNoLeavesSixLinesAndCopyDoesNothing) {
