@@ -10,10 +10,12 @@
 #include "platform/Version.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -128,8 +130,25 @@ int runCommand(QStringList args) {
 
 } // namespace
 
+// Captions are drawn with Qt's text rendering, whose fonts come only with a QGuiApplication: a
+// build that may draw one (--caption, or a project) gets one on the "offscreen" platform, which
+// needs no display; everything else runs on QtCore alone.
+bool drawsText(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) return false;
+    if (std::strcmp(argv[i], "--caption") == 0 || std::strcmp(argv[i], "--project") == 0) return true;
+  }
+  return false;
+}
+
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  std::unique_ptr<QCoreApplication> app;
+  if (drawsText(argc, argv)) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    app = std::make_unique<QGuiApplication>(argc, argv);
+  } else {
+    app = std::make_unique<QCoreApplication>(argc, argv);
+  }
   QStringList args = QCoreApplication::arguments();
   args.removeFirst();
   const int exit = runCommand(args);

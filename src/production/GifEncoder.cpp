@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace framora {
 
 namespace {
@@ -44,8 +46,16 @@ void ClassicGifEncoder::begin(const FrameEncoderSettings& settings) {
   autoTransIndex_ = -1;
 }
 
-std::shared_ptr<FrameWork> ClassicGifEncoder::prepare(const Picture& picture, const RgbaImage&) const {
-  return std::make_shared<Prepared>(Reduce(picture));
+std::shared_ptr<FrameWork> ClassicGifEncoder::prepare(const Picture& picture, const RgbaImage& canvas) const {
+  if (canvas.pixels.empty()) return std::make_shared<Prepared>(Reduce(picture));
+  // An edited frame: its colours in true colour (see-through pixels keep theirs; Transparent
+  // picks its colour as in any frame).
+  Bitmap colours(canvas.width, canvas.height, 24);
+  for (int y = 0; y < canvas.height; ++y) {
+    std::uint8_t* row = colours.row(y);
+    for (int x = 0; x < canvas.width; ++x) std::copy_n(canvas.at(x, y), 3, row + 3 * x);
+  }
+  return std::make_shared<Prepared>(PrepareFrame(colours, reduction_));
 }
 
 void ClassicGifEncoder::taken(const EncoderFrame& frame) {

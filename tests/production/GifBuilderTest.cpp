@@ -515,9 +515,11 @@ TEST_F(BuildTest, AStoppedBuildWritesNothingAndLeavesTheOldFile) {
     const char* output;
     bool best;
     bool whileWriting;
+    int dedupe = -1;  // with duplicates sought, the first reading is the one stopped
   };
   for (const Case& c : {Case{"out.gif", false, false}, Case{"out.gif", false, true}, Case{"out.gif", true, false},
-                        Case{"out.gif", true, true}, Case{"out.webp", false, false}, Case{"out.webp", false, true}}) {
+                        Case{"out.gif", true, true}, Case{"out.webp", false, false}, Case{"out.webp", false, true},
+                        Case{"out.gif", false, false, 0}}) {
     for (const int threads : {1, 2}) {
       SCOPED_TRACE(testing::Message() << c.output << " best " << c.best << " while writing " << c.whileWriting
                                       << " threads " << threads);
@@ -530,6 +532,7 @@ TEST_F(BuildTest, AStoppedBuildWritesNothingAndLeavesTheOldFile) {
       const QStringList folderBefore = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
       in.outputName = target;
       in.bestGif = c.best ? std::optional<BestGifOptions>(BestGifOptions{}) : std::nullopt;
+      in.edits.dedupeThreshold = c.dedupe;
       builder.threadCount = threads;
       bool named = false, cursorOn = false;
       QString info = QStringLiteral("unset");
@@ -563,6 +566,7 @@ TEST_F(BuildTest, AStoppedBuildWritesNothingAndLeavesTheOldFile) {
   observer.idleCall = nullptr;
   in.outputName = QStringLiteral("animation.gif");
   in.bestGif.reset();
+  in.edits = {};
   EXPECT_EQ(buildSavingAs("out.gif").outcome, BuildResult::Outcome::Saved);
   EXPECT_NE(bytes(path("out.gif")), old);
 }
