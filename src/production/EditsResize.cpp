@@ -33,16 +33,19 @@ RgbaImage ResizePicture(const RgbaImage& in, int width, int height, Resampler re
   // Full range both ways: grey planes are taken as they are.
   const int* table = sws_getCoefficients(SWS_CS_DEFAULT);
   sws_setColorspaceDetails(sws.get(), table, 1, table, 1, 0, 1 << 16, 1 << 16);
-  const std::size_t inPlane = std::size_t(in.width) * in.height, outPlane = std::size_t(width) * height;
-  std::vector<std::uint8_t> src(inPlane), dst(outPlane);
+  // Rows padded to 64 bytes and a spare row: libswscale's vector code reads and writes whole blocks.
+  const int inStride = (in.width + 63) / 64 * 64, outStride = (width + 63) / 64 * 64;
+  std::vector<std::uint8_t> src(std::size_t(inStride) * (in.height + 1)), dst(std::size_t(outStride) * (height + 1));
   for (int c = 0; c < 4; ++c) {
-    for (std::size_t i = 0; i < inPlane; ++i) src[i] = in.pixels[i * 4 + c];
+    for (int y = 0; y < in.height; ++y)
+      for (int x = 0; x < in.width; ++x) src[std::size_t(y) * inStride + x] = in.at(x, y)[c];
     const std::uint8_t* srcPlanes[4] = {src.data(), nullptr, nullptr, nullptr};
-    const int srcStrides[4] = {in.width, 0, 0, 0};
+    const int srcStrides[4] = {inStride, 0, 0, 0};
     std::uint8_t* dstPlanes[4] = {dst.data(), nullptr, nullptr, nullptr};
-    const int dstStrides[4] = {width, 0, 0, 0};
+    const int dstStrides[4] = {outStride, 0, 0, 0};
     sws_scale(sws.get(), srcPlanes, srcStrides, 0, in.height, dstPlanes, dstStrides);
-    for (std::size_t i = 0; i < outPlane; ++i) out.pixels[i * 4 + c] = dst[i];
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) out.at(x, y)[c] = dst[std::size_t(y) * outStride + x];
   }
   return out;
 }

@@ -304,14 +304,17 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
     return fail(ErrorText(e, inputs.language));
   }
 
-  // A row's picture as loaded, and on the canvas when wanted.
+  // A row's picture as loaded, and on the canvas when wanted (no canvas read ahead: on its own size).
   const auto read = [&](int row, bool onCanvas) {
     LoadedFrame out;
     const QString& path = paths[static_cast<std::size_t>(row)];
     try {
       auto picture = std::make_shared<Picture>();
       picture->LoadFromFile(QFile::encodeName(path).toStdString());
-      if (onCanvas) out.canvas = PlaceOnCanvas(picture->Bitmap(), width, height, settings.transparentColour);
+      const Bitmap& b = picture->Bitmap();
+      if (onCanvas)
+        out.canvas = PlaceOnCanvas(b, width > 0 ? width : b.width(), height > 0 ? height : b.height(),
+                                   settings.transparentColour);
       out.picture = std::move(picture);
     } catch (const std::exception& e) {
       out.error = ErrorTextNaming(e, path, inputs.language);
