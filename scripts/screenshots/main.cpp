@@ -4,7 +4,10 @@
 // settings-1.png, settings-0.png, frame-options-1.png, frame-options-0.png (the dialogs) and
 // start-screen-and-about.png (the English start screen at 60 % beside both about boxes) and
 // start-screen-de.png, recorder-near-edge.png (the recorder on a small area in the screen's
-// bottom right corner, with its countdown).
+// bottom right corner, with its countdown), video-part-en.png and video-part-de.png (the video
+// window after extracting a part chosen below its player).
+//   framora-screenshots OUTDIR GROUP...  makes only the named groups (main, dialogs, start,
+//   recorder, video).
 #include "app/AboutBox.h"
 #include "app/FormConfig.h"
 #include "app/FormFrage.h"
@@ -15,12 +18,18 @@
 #include "app/ThumbnailCache.h"
 #include "platform/Version.h"
 #include "support/ScriptedPrompter.h"
+#include "videowindow/FormAvi.h"
 #include "videowindow/FormRecord.h"
+#include "videowindow/VideoPartBar.h"
+#include "videowindow/VideoPlayerWidget.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QDoubleSpinBox>
 #include <QLinearGradient>
+#include <QMediaPlayer>
+#include <QSpinBox>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
@@ -174,14 +183,49 @@ bool recorderNearEdge(const QDir& out) {
   return ok;
 }
 
+// A ten-second test picture video made by ffmpeg; the part from 2 to 6 s at 5 fps, 240 wide.
+bool videoPart(const QDir& out, const QString& work) {
+  const QString video = work + QStringLiteral("/clip.avi");
+  if (!QFile::exists(video) &&
+      QProcess::execute(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                                   "testsrc2=size=480x270:rate=25", "-t", "10", "-c:v", "mjpeg",
+                                                   "-q:v", "4", video}) != 0)
+    return false;
+  bool ok = true;
+  for (const int language : {1, 0}) {
+    test::ScriptedPrompter prompter;
+    prompter.yesNoAnswers.enqueue(true);
+    FormAvi window(prompter);
+    window.FPath = work + QStringLiteral("/video-frames");
+    QDir().mkpath(window.FPath);
+    window.Language = language;
+    window.resize(640, 600);
+    window.show();
+    VideoPartBar& bar = *window.partBar();
+    bar.setPart({2, 6, 5, 240, 0});
+    window.openFile(video);
+    if (QMediaPlayer* player = window.player()->player()) {
+      player->pause();
+      player->setPosition(3000);
+    }
+    wait(1500);
+    ok &= grabScreen(out.absoluteFilePath(QStringLiteral("video-part-%1.png").arg(language ? "en" : "de")),
+                     QString::number(window.winId()));
+    window.hide();
+  }
+  return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (app.arguments().size() != 2) {
-    QTextStream(stderr) << "usage: framora-screenshots OUTDIR (under an X server)\n";
+  if (app.arguments().size() < 2) {
+    QTextStream(stderr) << "usage: framora-screenshots OUTDIR [GROUP...] (under an X server)\n";
     return 2;
   }
+  const QStringList groups = app.arguments().mid(2);
+  const auto wanted = [&groups](const char* group) { return groups.isEmpty() || groups.contains(QLatin1String(group)); };
   const QDir out(app.arguments()[1]);
   QDir().mkpath(out.path());
   EnsureResources();
@@ -192,8 +236,9 @@ int main(int argc, char** argv) {
   const QString work = QDir::temp().filePath(QStringLiteral("framora-demo"));
   QDir().mkpath(work + "/sunrise");
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(work + "/config"));
-  const bool ok = mainWindows(out, work + "/sunrise") && dialogs(out) && startScreenAndAbout(out) &&
-                  recorderNearEdge(out);
+  const bool ok = (!wanted("main") || mainWindows(out, work + "/sunrise")) && (!wanted("dialogs") || dialogs(out)) &&
+                  (!wanted("start") || startScreenAndAbout(out)) && (!wanted("recorder") || recorderNearEdge(out)) &&
+                  (!wanted("video") || videoPart(out, work));
   if (!ok) QTextStream(stderr) << "framora-screenshots: a picture could not be written\n";
   return ok ? 0 : 1;
 }
