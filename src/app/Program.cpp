@@ -285,6 +285,7 @@ BuildInputs Program::buildInputs() const {
   in.optimize = w.options().optimize;
   in.transparentColour = w.options().transparentColour;
   if (w.options().best) in.bestGif = BestGifOptions{};
+  in.edits = w.edits();
   in.language = w.language();
   return in;
 }
