@@ -5,10 +5,14 @@
 // start-screen-and-about.png (the English start screen at 60 % beside both about boxes) and
 // start-screen-de.png, recorder-near-edge.png (the recorder on a small area in the screen's
 // bottom right corner, with its countdown), video-part-en.png and video-part-de.png (the video
-// window after extracting a part chosen below its player).
+// window after extracting a part chosen below its player), edit-crop-en.png, edit-crop-de.png
+// (a 4:3 crop dragged on the preview, the Edit window beside the main window) and
+// edit-caption-en.png, edit-caption-de.png (a caption over the edited frames).
 //   framora-screenshots OUTDIR GROUP...  makes only the named groups (main, dialogs, start,
-//   recorder, video).
+//   recorder, video, edits).
 #include "app/AboutBox.h"
+#include "app/EditView.h"
+#include "app/FormEdits.h"
 #include "app/FormConfig.h"
 #include "app/FormFrage.h"
 #include "app/FormFreeware.h"
@@ -73,10 +77,11 @@ bool grabScreen(const QString& file, const QString& window, const QRect& part = 
   return QProcess::execute(QStringLiteral("import"), args << file) == 0;
 }
 
-// A sun rising over a hill, frame i of six.
-void writeFrame(const QString& path, int i) {
-  QImage image(160, 120, QImage::Format_RGB32);
+// A sun rising over a hill, frame i of six (at 160 x 120, or scaled by `scale`).
+void writeFrame(const QString& path, int i, double scale = 1) {
+  QImage image(static_cast<int>(160 * scale), static_cast<int>(120 * scale), QImage::Format_RGB32);
   QPainter p(&image);
+  p.scale(scale, scale);
   QLinearGradient sky(0, 0, 0, 120);
   sky.setColorAt(0, QColor(92, 118, 168));
   sky.setColorAt(1, QColor(196, 206, 228));
@@ -216,6 +221,54 @@ bool videoPart(const QDir& out, const QString& work) {
   return ok;
 }
 
+// The main window with the Edit window beside it: a crop dragged on the preview, then a caption.
+bool editWindows(const QDir& out, const QString& frames) {
+  QProcess::execute(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#5a7fb0")});
+  bool ok = true;
+  for (const char* language : {"en", "de"}) {
+    QFile::remove(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("gifanidat/framora.ini"));
+    test::ScriptedPrompter prompter;
+    ShowProgram program(prompter);
+    FormGif& form = program.formGif();
+    form.setSystemLanguageSource([language] { return QString(language) == "de" ? "Deutsch" : "English"; });
+    form.show();
+    form.move(20, 20);
+    QStringList files;
+    for (int i = 0; i < 6; ++i) {
+      files << QDir(frames).filePath(QStringLiteral("large%1.bmp").arg(i));
+      writeFrame(files.last(), i, 2.5);
+    }
+    prompter.openAnswers.enqueue(files);
+    form.SpeedButton1->click();
+    form.editor().setCurrentRow(3);
+    form.thumbnails().waitForDone();
+    form.actionEditAnimation->trigger();
+    FormEdits& edits = form.formEdits();
+    edits.ComboAspect->setCurrentIndex(2);  // 4:3
+    Edits e;
+    e.crop = {60, 40, 240, 180};
+    form.workspace().setEdits(e);
+    edits.ButtonCropDrag->setChecked(true);
+    wait(1500);
+    const QRect both = form.frameGeometry() | edits.frameGeometry();
+    ok &= grabScreen(out.absoluteFilePath(QStringLiteral("edit-crop-%1.png").arg(language)), QStringLiteral("root"),
+                     both.adjusted(-8, -8, 8, 8));
+    edits.ButtonCropDrag->setChecked(false);
+    e.caption.text = QString(language) == "de" ? QStringLiteral("Guten Morgen!") : QStringLiteral("Good morning!");
+    e.caption.size = 28;
+    e.caption.colour = Rgb{255, 236, 140};
+    e.caption.outlineWidth = 3;
+    e.caption.outlineColour = Rgb{40, 40, 60};
+    form.workspace().setEdits(e);
+    wait(1500);
+    ok &= grabScreen(out.absoluteFilePath(QStringLiteral("edit-caption-%1.png").arg(language)), QStringLiteral("root"),
+                     both.adjusted(-8, -8, 8, 8));
+    edits.close();
+    form.close();
+  }
+  return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -238,7 +291,7 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(work + "/config"));
   const bool ok = (!wanted("main") || mainWindows(out, work + "/sunrise")) && (!wanted("dialogs") || dialogs(out)) &&
                   (!wanted("start") || startScreenAndAbout(out)) && (!wanted("recorder") || recorderNearEdge(out)) &&
-                  (!wanted("video") || videoPart(out, work));
+                  (!wanted("video") || videoPart(out, work)) && (!wanted("edits") || editWindows(out, work + "/sunrise"));
   if (!ok) QTextStream(stderr) << "framora-screenshots: a picture could not be written\n";
   return ok ? 0 : 1;
 }
