@@ -30,12 +30,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLinearGradient>
 #include <QMediaPlayer>
 #include <QSpinBox>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QTextStream>
 #include <QTimer>
@@ -232,7 +234,7 @@ bool editWindows(const QDir& out, const QString& frames) {
     FormGif& form = program.formGif();
     form.setSystemLanguageSource([language] { return QString(language) == "de" ? "Deutsch" : "English"; });
     form.show();
-    form.move(20, 20);
+    form.move(0, 0);
     QStringList files;
     for (int i = 0; i < 6; ++i) {
       files << QDir(frames).filePath(QStringLiteral("large%1.bmp").arg(i));

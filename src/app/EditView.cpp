@@ -85,6 +85,8 @@ QPoint EditView::canvasPoint(const QPoint& p) const {
 
 void EditView::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  // Opaque: the described still and animation views lie beneath it.
+  p.fillRect(rect(), (parentWidget() ? parentWidget() : this)->palette().color(QPalette::Window));
   if (image_.isNull()) return;
   const QRect target = pictureRect();
   p.setRenderHint(QPainter::SmoothPixmapTransform, target.size() != image_.size());

@@ -52,14 +52,14 @@ FormEdits::FormEdits(QWidget* parent) : QDialog(parent) {
   trim->addWidget(SpinTrimFirst, 0, 1);
   trim->addWidget(LabelTrimLast, 0, 2);
   trim->addWidget(SpinTrimLast, 0, 3);
-  trim->addWidget(ButtonRemoveBefore, 1, 0, 1, 2);
-  trim->addWidget(ButtonRemoveAfter, 1, 2, 1, 2);
+  trim->addWidget(ButtonRemoveBefore, 1, 0, 1, 4);
+  trim->addWidget(ButtonRemoveAfter, 2, 0, 1, 4);
   layout->addWidget(GroupTrim);
 
   // Crop.
   GroupCrop = named(new QGroupBox(this), "GroupCrop");
   auto* crop = new QGridLayout(GroupCrop);
-  ButtonCropDrag = named(new QToolButton(GroupCrop), "ButtonCropDrag");
+  ButtonCropDrag = named(new QPushButton(GroupCrop), "ButtonCropDrag");
   ButtonCropDrag->setCheckable(true);
   LabelAspect = new QLabel(GroupCrop);
   ComboAspect = named(new QComboBox(GroupCrop), "ComboAspect");
@@ -151,6 +151,8 @@ FormEdits::FormEdits(QWidget* parent) : QDialog(parent) {
   EditCaption = named(new QLineEdit(GroupCaption), "EditCaption");
   LabelFont = new QLabel(GroupCaption);
   ComboFont = named(new QFontComboBox(GroupCaption), "ComboFont");
+  ComboFont->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  ComboFont->setMinimumContentsLength(12);
   defaultFamily_ = ComboFont->currentFont().family();
   LabelCaptionSize = new QLabel(GroupCaption);
   SpinCaptionSize = spin(GroupCaption, "SpinCaptionSize", 1, 1000);
@@ -212,7 +214,7 @@ FormEdits::FormEdits(QWidget* parent) : QDialog(parent) {
     setEdits(e);
     emit editsChanged(e);
   });
-  connect(ButtonCropDrag, &QToolButton::toggled, this, &FormEdits::cropModeChanged);
+  connect(ButtonCropDrag, &QPushButton::toggled, this, &FormEdits::cropModeChanged);
   connect(ComboAspect, &QComboBox::currentIndexChanged, this, &FormEdits::cropModeChanged);
   connect(ButtonRemoveBefore, &QPushButton::clicked, this, &FormEdits::removeBeforeCurrent);
   connect(ButtonRemoveAfter, &QPushButton::clicked, this, &FormEdits::removeAfterCurrent);

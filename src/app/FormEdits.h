@@ -37,7 +37,7 @@ public:
 
   QSpinBox *SpinTrimFirst, *SpinTrimLast;
   QPushButton *ButtonRemoveBefore, *ButtonRemoveAfter;
-  QToolButton* ButtonCropDrag;
+  QPushButton* ButtonCropDrag;
   QComboBox* ComboAspect;
   QSpinBox *SpinCropX, *SpinCropY, *SpinCropW, *SpinCropH;
   QPushButton* ButtonCropNone;

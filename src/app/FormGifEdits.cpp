@@ -169,9 +169,9 @@ void FormGif::trimAtCurrentRow(bool before) {
 
 void FormGif::applyEditTexts(bool english) {
   actionEditAnimation->setText(english ? QStringLiteral("&Edit animation\u2026")
-                                       : QStringLiteral("Animation &bearbeiten\u2026"));
+                                       : QStringLiteral("Animation be&arbeiten\u2026"));
   actionSaveProject->setText(english ? QStringLiteral("Save &project\u2026") : QStringLiteral("&Projekt speichern\u2026"));
-  actionOpenProject->setText(english ? QStringLiteral("Open p&roject\u2026") : QStringLiteral("P&rojekt \u00f6ffnen\u2026"));
+  actionOpenProject->setText(english ? QStringLiteral("Open pro&ject\u2026") : QStringLiteral("P&rojekt \u00f6ffnen\u2026"));
   formEdits_->applyLanguage(english);
 }
 

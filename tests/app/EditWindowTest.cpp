@@ -150,7 +150,7 @@ TEST_F(EditWindowTest, TextsInBothLanguages) {
   f.ApplyLanguage();
   EXPECT_EQ(e.windowTitle(), "Animation bearbeiten");
   EXPECT_EQ(e.ButtonRemoveBefore->text(), "Bilder vor dem aktuellen entfernen");
-  EXPECT_EQ(f.actionEditAnimation->text(), QString::fromUtf8("Animation &bearbeiten…"));
+  EXPECT_EQ(f.actionEditAnimation->text(), QString::fromUtf8("Animation be&arbeiten…"));
   EXPECT_EQ(f.actionOpenProject->text(), QString::fromUtf8("P&rojekt öffnen…"));
 }
 
