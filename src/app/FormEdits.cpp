@@ -187,6 +187,12 @@ FormEdits::FormEdits(QWidget* parent) : QDialog(parent) {
   caption->addWidget(SpinCaptionLast, 5, 2);
   layout->addWidget(GroupCaption);
 
+  LabelProblem = named(new QLabel(this), "LabelProblem");
+  LabelProblem->setWordWrap(true);
+  LabelProblem->setStyleSheet(QStringLiteral("color: #b00020"));
+  LabelProblem->hide();
+  layout->addWidget(LabelProblem);
+
   auto* buttons = new QHBoxLayout;
   ButtonPlay = named(new QPushButton(this), "ButtonPlay");
   ButtonPlay->setCheckable(true);
@@ -322,6 +328,11 @@ Edits FormEdits::edits() const {
 void FormEdits::setCanvas(int width, int height) {
   canvasWidth_ = width;
   canvasHeight_ = height;
+}
+
+void FormEdits::showProblem(const QString& text) {
+  LabelProblem->setText(text);
+  LabelProblem->setVisible(!text.isEmpty());
 }
 
 int FormEdits::aspectLock() const { return ComboAspect->currentIndex(); }

@@ -34,6 +34,8 @@ public:
   // The aspect lock: 0 free, 1 1:1, 2 4:3, 3 16:9.
   int aspectLock() const;
   bool cropOnPreview() const;
+  // What the build would refuse in the edits (empty: nothing), shown below the fields.
+  void showProblem(const QString& text);
 
   QSpinBox *SpinTrimFirst, *SpinTrimLast;
   QPushButton *ButtonRemoveBefore, *ButtonRemoveAfter;
@@ -52,6 +54,7 @@ public:
   QPushButton *ButtonCaptionColour, *ButtonOutlineColour;
   QComboBox* ComboCaptionPosition;
   QPushButton *ButtonPlay, *ButtonReset, *ButtonClose;
+  QLabel* LabelProblem;
 
 signals:
   // Every change of a field: the edits as they now stand.

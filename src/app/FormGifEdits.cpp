@@ -147,6 +147,15 @@ void FormGif::refreshEditPreview() {
   const DelayRule rule = FrameEncoderForExtension(QStringLiteral("animation.gif"), choices)->delayRule();
   auto frames = std::make_shared<EditedFrames>(std::move(paths), delays, w.value_or(0), h.value_or(0),
                                                workspace_.edits(), rule);
+  // The canvas the build would use: the size edits, or the first frame's.
+  int canvasW = w.value_or(0), canvasH = h.value_or(0);
+  if ((canvasW <= 0 || canvasH <= 0) && frames->count() > 0) {
+    const RgbaImage row = frames->canvas(frames->sourceOf(0));
+    canvasW = row.width;
+    canvasH = row.height;
+  }
+  formEdits_->showProblem(EditsErrorFor(workspace_.edits(), static_cast<int>(delays.size()), canvasW, canvasH,
+                                        workspace_.language()));
   const bool playing = EditView1->isPlaying();
   EditView1->setFrames(frames);
   const CropRect& c = workspace_.edits().crop;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QDoubleSpinBox>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -117,6 +118,14 @@ TEST_F(EditWindowTest, CropDraggedOnThePreviewIsOneStepWithItsAspect) {
   f.undo();
   EXPECT_FALSE(w().edits().crop.isSet());
   EXPECT_EQ(e.SpinCropW->value(), 0);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(e.LabelProblem->isVisibleTo(&e));
+  // A crop beyond the picture: the window says what the build would refuse.
+  e.SpinCropW->setValue(100);
+  e.SpinCropH->setValue(10);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(e.LabelProblem->isVisibleTo(&e));
+  EXPECT_FALSE(e.LabelProblem->text().isEmpty());
 }
 
 // File > Save project… and Open project…: the edits come back with the rows.
