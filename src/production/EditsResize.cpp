@@ -37,15 +37,21 @@ RgbaImage ResizePicture(const RgbaImage& in, int width, int height, Resampler re
   const int inStride = (in.width + 63) / 64 * 64, outStride = (width + 63) / 64 * 64;
   std::vector<std::uint8_t> src(std::size_t(inStride) * (in.height + 1)), dst(std::size_t(outStride) * (height + 1));
   for (int c = 0; c < 4; ++c) {
-    for (int y = 0; y < in.height; ++y)
-      for (int x = 0; x < in.width; ++x) src[std::size_t(y) * inStride + x] = in.at(x, y)[c];
+    for (int y = 0; y < in.height; ++y) {
+      const std::uint8_t* from = in.at(0, y) + c;
+      std::uint8_t* to = src.data() + std::size_t(y) * inStride;
+      for (int x = 0; x < in.width; ++x) to[x] = from[4 * x];
+    }
     const std::uint8_t* srcPlanes[4] = {src.data(), nullptr, nullptr, nullptr};
     const int srcStrides[4] = {inStride, 0, 0, 0};
     std::uint8_t* dstPlanes[4] = {dst.data(), nullptr, nullptr, nullptr};
     const int dstStrides[4] = {outStride, 0, 0, 0};
     sws_scale(sws.get(), srcPlanes, srcStrides, 0, in.height, dstPlanes, dstStrides);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) out.at(x, y)[c] = dst[std::size_t(y) * outStride + x];
+    for (int y = 0; y < height; ++y) {
+      const std::uint8_t* from = dst.data() + std::size_t(y) * outStride;
+      std::uint8_t* to = out.at(0, y) + c;
+      for (int x = 0; x < width; ++x) to[4 * x] = from[x];
+    }
   }
   return out;
 }

@@ -385,10 +385,9 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
   const auto loaded = [&](int k, const LoadedFrame& frame) {
     if (!frame.picture) return;
     result.lastPicture = frame.picture;
-    const QString& path = paths[static_cast<std::size_t>(sourceOf(k))];
-    if (!frame.picture->Warning().empty() &&
-        std::none_of(result.damaged.begin(), result.damaged.end(), [&](const auto& d) { return d.first == path; }))
-      result.damaged.emplace_back(path, QString::fromStdString(frame.picture->Warning()));
+    if (!frame.picture->Warning().empty())
+      result.damaged.emplace_back(paths[static_cast<std::size_t>(sourceOf(k))],
+                                  QString::fromStdString(frame.picture->Warning()));
     tell.picture(frame.picture);
   };
   // The classic screen grows with its frames, failed build or not.

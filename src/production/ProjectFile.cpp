@@ -66,53 +66,45 @@ QJsonObject editsJson(const Edits& e) {
                                   {"lastFrame", c.lastFrame}}}};
 }
 
-// Reads what a JSON object holds into fields, naming the first one of the wrong type.
+// Reads what a JSON object holds into fields, naming the first one of the wrong type; a field
+// that is missing keeps its default.
 class Reader {
 public:
   explicit Reader(QString& error) : error_(error) {}
   void integer(const QJsonObject& o, const char* key, int& out) {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined() || !error_.isEmpty()) return;
-    if (!v.isDouble() || v.toDouble() != double(v.toInt())) wrong(key);
-    else out = v.toInt();
+    take(o, key, [&](const QJsonValue& v) { return v.isDouble() && v.toDouble() == double(out = v.toInt()); });
   }
   void real(const QJsonObject& o, const char* key, double& out) {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined() || !error_.isEmpty()) return;
-    if (!v.isDouble()) wrong(key);
-    else out = v.toDouble();
+    take(o, key, [&](const QJsonValue& v) { return v.isDouble() && ((out = v.toDouble()), true); });
   }
   void boolean(const QJsonObject& o, const char* key, bool& out) {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined() || !error_.isEmpty()) return;
-    if (!v.isBool()) wrong(key);
-    else out = v.toBool();
+    take(o, key, [&](const QJsonValue& v) { return v.isBool() && ((out = v.toBool()), true); });
   }
   void text(const QJsonObject& o, const char* key, QString& out) {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined() || !error_.isEmpty()) return;
-    if (!v.isString()) wrong(key);
-    else out = v.toString();
+    take(o, key, [&](const QJsonValue& v) { return v.isString() && ((out = v.toString()), true); });
   }
   void colour(const QJsonObject& o, const char* key, Rgb& out) {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined() || !error_.isEmpty()) return;
-    if (!colourFrom(v, out)) wrong(key);
+    take(o, key, [&](const QJsonValue& v) { return colourFrom(v, out); });
   }
   template <typename Enum, std::size_t N>
   void choice(const QJsonObject& o, const char* key, const char* const (&names)[N], Enum& out) {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined() || !error_.isEmpty()) return;
-    if (!enumFrom(v, names, out)) wrong(key);
+    take(o, key, [&](const QJsonValue& v) { return enumFrom(v, names, out); });
   }
   QJsonObject object(const QJsonObject& o, const char* key) {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (!v.isUndefined() && !v.isObject() && error_.isEmpty()) wrong(key);
-    return v.toObject();
+    QJsonObject out;
+    take(o, key, [&](const QJsonValue& v) { return v.isObject() && ((out = v.toObject()), true); });
+    return out;
   }
-  void wrong(const char* key) { error_ = QStringLiteral("The project's field \"%1\" has a wrong value.").arg(QLatin1String(key)); }
+  void wrong(const char* key) {
+    if (error_.isEmpty()) error_ = QStringLiteral("The project's field \"%1\" has a wrong value.").arg(QLatin1String(key));
+  }
 
 private:
+  template <typename Take>
+  void take(const QJsonObject& o, const char* key, Take&& read) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (!v.isUndefined() && error_.isEmpty() && !read(v)) wrong(key);
+  }
   QString& error_;
 };
 
