@@ -98,22 +98,28 @@ void writeFrame(const QString& path, int i, double scale = 1) {
   image.save(path, "BMP");
 }
 
+// The main window in a language, fresh settings, with the six sunrise frames (stem0.bmp, ...) opened.
+void showSunrise(FormGif& form, test::ScriptedPrompter& prompter, const char* language, const QString& frames,
+                 const QString& stem, double scale) {
+  QFile::remove(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("gifanidat/framora.ini"));
+  form.setSystemLanguageSource([language] { return QString(language) == "de" ? "Deutsch" : "English"; });
+  form.show();
+  QStringList files;
+  for (int i = 0; i < 6; ++i) {
+    files << QDir(frames).filePath(stem + QString::number(i) + QStringLiteral(".bmp"));
+    writeFrame(files.last(), i, scale);
+  }
+  prompter.openAnswers.enqueue(files);
+  form.SpeedButton1->click();
+}
+
 bool mainWindows(const QDir& out, const QString& frames) {
   bool ok = true;
   for (const char* language : {"en", "de"}) {
-    QFile::remove(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("gifanidat/framora.ini"));
     test::ScriptedPrompter prompter;
     ShowProgram program(prompter);
     FormGif& form = program.formGif();
-    form.setSystemLanguageSource([language] { return QString(language) == "de" ? "Deutsch" : "English"; });
-    form.show();
-    QStringList files;
-    for (int i = 0; i < 6; ++i) {
-      files << QDir(frames).filePath(QStringLiteral("frame%1.bmp").arg(i));
-      writeFrame(files.last(), i);
-    }
-    prompter.openAnswers.enqueue(files);
-    form.SpeedButton1->click();
+    showSunrise(form, prompter, language, frames, QStringLiteral("frame"), 1);
     form.editor().model().setCell(2, FrameListModel::DelayColumn, "250");
     form.editor().model().setCell(5, FrameListModel::DisposalColumn, "2");
     form.editor().setCurrentRow(3);
@@ -228,20 +234,11 @@ bool editWindows(const QDir& out, const QString& frames) {
   QProcess::execute(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#5a7fb0")});
   bool ok = true;
   for (const char* language : {"en", "de"}) {
-    QFile::remove(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("gifanidat/framora.ini"));
     test::ScriptedPrompter prompter;
     ShowProgram program(prompter);
     FormGif& form = program.formGif();
-    form.setSystemLanguageSource([language] { return QString(language) == "de" ? "Deutsch" : "English"; });
-    form.show();
+    showSunrise(form, prompter, language, frames, QStringLiteral("large"), 2.5);
     form.move(0, 0);
-    QStringList files;
-    for (int i = 0; i < 6; ++i) {
-      files << QDir(frames).filePath(QStringLiteral("large%1.bmp").arg(i));
-      writeFrame(files.last(), i, 2.5);
-    }
-    prompter.openAnswers.enqueue(files);
-    form.SpeedButton1->click();
     form.editor().setCurrentRow(3);
     form.thumbnails().waitForDone();
     form.actionEditAnimation->trigger();
