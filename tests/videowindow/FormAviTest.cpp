@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QTimer>
+#include <QToolButton>
 #include <QVideoSink>
 #include <QVideoWidget>
 #include <QPushButton>
@@ -211,6 +212,24 @@ TEST_F(FormAviTest, APartChosenBelowThePlayerIsExtractedAndCopiedWithItsDelay) {
   form->show();
   EXPECT_EQ(child<QPushButton>("ButtonExtract")->text(), "Entnehmen");
   EXPECT_EQ(child<QDoubleSpinBox>("EditTo")->text(), "Ende");
+}
+
+// "[" and "]" take the player's position as the part's start and end.
+TEST_F(FormAviTest, ThePartsTimesComeFromThePlayersPosition) {
+  form->show();
+  form->PlayAvi(makeVideo(50, 5));
+  QMediaPlayer* player = form->player()->player();
+  if (!player) GTEST_SKIP() << "no media backend";
+  player->pause();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->duration() > 0; }, 10000));
+  player->setPosition(3000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->position() == 3000; }, 10000));
+  child<QToolButton>("ButtonFromHere")->click();
+  player->setPosition(7500);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->position() == 7500; }, 10000));
+  child<QToolButton>("ButtonToHere")->click();
+  EXPECT_EQ(form->partBar()->part().fromSeconds, 3.0);
+  EXPECT_EQ(form->partBar()->part().toSeconds, 7.5);
 }
 
 TEST_F(FormAviTest, AnsweringNoLeavesSixLinesAndCopyDoesNothing) {
