@@ -146,7 +146,7 @@ void FormGif::refreshEditPreview() {
   if (workspace_.options().best) choices.bestGif = BestGifOptions{};
   const DelayRule rule = FrameEncoderForExtension(QStringLiteral("animation.gif"), choices)->delayRule();
   auto frames = std::make_shared<EditedFrames>(std::move(paths), delays, w.value_or(0), h.value_or(0),
-                                               workspace_.edits(), rule);
+                                               workspace_.edits(), rule, EditView1->frames());
   // The canvas the build would use: the size edits, or the first frame's.
   int canvasW = w.value_or(0), canvasH = h.value_or(0);
   if ((canvasW <= 0 || canvasH <= 0) && frames->count() > 0) {

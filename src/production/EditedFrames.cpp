@@ -10,24 +10,29 @@
 namespace framora {
 
 EditedFrames::EditedFrames(std::vector<QString> paths, const std::vector<QString>& delayCells, int canvasWidth,
-                           int canvasHeight, Edits edits, const DelayRule& rule)
+                           int canvasHeight, Edits edits, const DelayRule& rule, const EditedFrames* previous)
     : paths_(std::move(paths)), width_(canvasWidth), height_(canvasHeight), edits_(std::move(edits)) {
   const int unit = std::max(1, rule.unitMs);
   std::vector<int> delays;
   for (const QString& cell : delayCells) delays.push_back(toInt(trimBlanks(cell)).value_or(rule.invalid * unit));
   delays.resize(paths_.size(), rule.invalid * unit);
-  std::vector<bool> duplicate;
-  if (edits_.dedupeThreshold >= 0) {
-    duplicate.assign(paths_.size(), false);
+  const bool sameSearch = previous && previous->paths_ == paths_ && previous->width_ == width_ &&
+                          previous->height_ == height_ && previous->edits_.trimFirst == edits_.trimFirst &&
+                          previous->edits_.trimLast == edits_.trimLast &&
+                          previous->edits_.dedupeThreshold == edits_.dedupeThreshold;
+  if (edits_.dedupeThreshold >= 0 && sameSearch) {
+    duplicate_ = previous->duplicate_;
+  } else if (edits_.dedupeThreshold >= 0) {
+    duplicate_.assign(paths_.size(), false);
     const RowRange rows = TrimmedRows(edits_, static_cast<int>(paths_.size()));
     RgbaImage kept;
     for (int i = rows.first; i <= rows.last; ++i) {
       RgbaImage frame = canvas(i);
-      if (i > rows.first && SameWithin(kept, frame, edits_.dedupeThreshold)) duplicate[std::size_t(i)] = true;
+      if (i > rows.first && SameWithin(kept, frame, edits_.dedupeThreshold)) duplicate_[std::size_t(i)] = true;
       else kept = std::move(frame);
     }
   }
-  timeline_ = EditTimeline(delays, edits_, duplicate);
+  timeline_ = EditTimeline(delays, edits_, duplicate_);
   for (TimelineFrame& f : timeline_) f.delayMs = std::clamp(f.delayMs / unit, rule.minimum, rule.maximum) * unit;
 }
 

@@ -16,9 +16,10 @@ class EditedFrames {
 public:
   // paths and delay cells (ms) of the rows; the canvas is the logical screen the build uses (0:
   // the picture's own size); the delays are kept as the encoder's rule keeps them (no boxes).
-  // Duplicates are sought only when the edits ask for it (then every trimmed row is read once).
+  // Duplicates are sought only when the edits ask for it (then every trimmed row is read once),
+  // and not again when `previous` found them for the same rows, canvas, trim and threshold.
   EditedFrames(std::vector<QString> paths, const std::vector<QString>& delayCells, int canvasWidth,
-               int canvasHeight, Edits edits, const DelayRule& rule);
+               int canvasHeight, Edits edits, const DelayRule& rule, const EditedFrames* previous = nullptr);
 
   const std::vector<TimelineFrame>& frames() const { return timeline_; }
   int count() const { return static_cast<int>(timeline_.size()); }
@@ -36,6 +37,7 @@ private:
   int width_, height_;
   Edits edits_;
   std::vector<TimelineFrame> timeline_;
+  std::vector<bool> duplicate_;
 };
 
 

@@ -8,6 +8,8 @@
 #include "codec/GifDecode.h"
 #include "codec/SeenFrames.h"
 
+#include <QFile>
+
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace framora::test {
@@ -76,6 +78,25 @@ TEST_F(EditedFramesTest, ShowTheFramesDelaysAndPixelsTheBuildWrites) {
         }
     }
   }
+}
+
+// A change of another edit keeps the duplicates found before: the files are not read again.
+TEST_F(EditedFramesTest, DuplicatesAreNotSoughtAgainForAnotherEdit) {
+  std::vector<QString> paths, delays;
+  for (int i = 0; i < 4; ++i) {
+    paths.push_back(path(writeBmp(QStringLiteral("d%1.bmp").arg(i), Few(i < 2 ? 0 : 1))));
+    delays.push_back("100");
+  }
+  const DelayRule rule = ClassicGifEncoder(false).delayRule();
+  const EditedFrames first(paths, delays, 0, 0, {.dedupeThreshold = 0}, rule);
+  ASSERT_EQ(first.count(), 2);
+  for (const QString& p : paths) QFile::remove(p);
+  const EditedFrames faster(paths, delays, 0, 0, {.dedupeThreshold = 0, .speed = 2}, rule, &first);
+  EXPECT_EQ(faster.count(), 2);
+  EXPECT_EQ(faster.frames()[0].delayMs, 100);
+  // Another threshold is a new search, which finds the files gone (all alike, empty): one frame.
+  const EditedFrames other(paths, delays, 0, 0, {.dedupeThreshold = 5}, rule, &first);
+  EXPECT_EQ(other.count(), 1);
 }
 
 } // namespace
