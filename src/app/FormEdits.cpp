@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace framora {
@@ -325,11 +324,6 @@ Edits FormEdits::edits() const {
   return e;
 }
 
-void FormEdits::setCanvas(int width, int height) {
-  canvasWidth_ = width;
-  canvasHeight_ = height;
-}
-
 void FormEdits::showProblem(const QString& text) {
   LabelProblem->setText(text);
   LabelProblem->setVisible(!text.isEmpty());
@@ -339,7 +333,6 @@ int FormEdits::aspectLock() const { return ComboAspect->currentIndex(); }
 bool FormEdits::cropOnPreview() const { return ButtonCropDrag->isChecked(); }
 
 void FormEdits::applyLanguage(bool english) {
-  english_ = english;
   const auto t = [english](const char* en, const char* de) {
     return english ? QString::fromUtf8(en) : QString::fromUtf8(de);
   };

@@ -16,7 +16,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
-class QToolButton;
 
 namespace framora {
 
@@ -28,8 +27,6 @@ public:
   // Shows these edits without reporting them.
   void setEdits(const Edits& edits);
   Edits edits() const;
-  // The canvas the crop applies to, for the aspect lock and the fields' ranges.
-  void setCanvas(int width, int height);
   void applyLanguage(bool english);
   // The aspect lock: 0 free, 1 1:1, 2 4:3, 3 16:9.
   int aspectLock() const;
@@ -76,10 +73,8 @@ private:
       *LabelResampler, *LabelRotate, *LabelFlip, *LabelSpeed, *LabelMaxFps, *LabelCaption, *LabelFont,
       *LabelCaptionSize, *LabelOutline, *LabelPosition, *LabelCaptionFrames;
   Rgb captionColour_{255, 255, 255}, outlineColour_{0, 0, 0};
-  int canvasWidth_ = 0, canvasHeight_ = 0;
   QString defaultFamily_;  // the font combo's first choice: no font chosen
   bool quiet_ = false;
-  bool english_ = true;
 };
 
 } // namespace framora

@@ -8,16 +8,13 @@
 #include "app/FormGif.h"
 #include "platform/Convert.h"
 #include "production/FrameEncoder.h"
-#include "production/GifBuilder.h"
 
 #include <QAction>
 #include <QFrame>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-#include <QTableView>
 #include <QTimer>
-#include <QToolButton>
 
 namespace framora {
 
