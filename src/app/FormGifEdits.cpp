@@ -118,12 +118,15 @@ void FormGif::showEditWindow() {
   refreshEditPreview();
 }
 
+// The canvas the edits apply to: the size edits, or (empty) the first edited frame's picture.
 QSize FormGif::editCanvas() const {
   const std::optional<int> w = toInt(trimBlanks(workspace_.editor().widthText()));
   const std::optional<int> h = toInt(trimBlanks(workspace_.editor().heightText()));
   if (w && h && *w > 0 && *h > 0) return QSize(*w, *h);
-  const QImage& shown = EditView1->shownImage();
-  return shown.isNull() ? QSize() : shown.size();
+  const EditedFrames* frames = EditView1->frames();
+  if (!frames || frames->count() == 0) return {};
+  const RgbaImage first = frames->canvas(frames->sourceOf(0));
+  return QSize(first.width, first.height);
 }
 
 void FormGif::refreshEditPreview() {
@@ -144,17 +147,11 @@ void FormGif::refreshEditPreview() {
   const DelayRule rule = FrameEncoderForExtension(QStringLiteral("animation.gif"), choices)->delayRule();
   auto frames = std::make_shared<EditedFrames>(std::move(paths), delays, w.value_or(0), h.value_or(0),
                                                workspace_.edits(), rule, EditView1->frames());
-  // The canvas the build would use: the size edits, or the first frame's.
-  int canvasW = w.value_or(0), canvasH = h.value_or(0);
-  if ((canvasW <= 0 || canvasH <= 0) && frames->count() > 0) {
-    const RgbaImage row = frames->canvas(frames->sourceOf(0));
-    canvasW = row.width;
-    canvasH = row.height;
-  }
-  formEdits_->showProblem(EditsErrorFor(workspace_.edits(), static_cast<int>(delays.size()), canvasW, canvasH,
-                                        workspace_.language()));
   const bool playing = EditView1->isPlaying();
   EditView1->setFrames(frames);
+  const QSize canvas = editCanvas();
+  formEdits_->showProblem(EditsErrorFor(workspace_.edits(), static_cast<int>(delays.size()), canvas.width(),
+                                        canvas.height(), workspace_.language()));
   const CropRect& c = workspace_.edits().crop;
   EditView1->setCropping(formEdits_->cropOnPreview(), QRect(c.x, c.y, c.width, c.height),
                          CropAspect(formEdits_->aspectLock()));
