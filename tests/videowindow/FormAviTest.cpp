@@ -222,14 +222,19 @@ TEST_F(FormAviTest, ThePartsTimesComeFromThePlayersPosition) {
   if (!player) GTEST_SKIP() << "no media backend";
   player->pause();
   ASSERT_TRUE(QTest::qWaitFor([&] { return player->duration() > 0; }, 10000));
-  player->setPosition(3000);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return player->position() == 3000; }, 10000));
-  child<QToolButton>("ButtonFromHere")->click();
-  player->setPosition(7500);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return player->position() == 7500; }, 10000));
-  child<QToolButton>("ButtonToHere")->click();
-  EXPECT_EQ(form->partBar()->part().fromSeconds, 3.0);
-  EXPECT_EQ(form->partBar()->part().toSeconds, 7.5);
+  // The backend lands near the position asked; the bar takes what the player says.
+  const auto takeAt = [&](qint64 ms, const char* button) {
+    player->setPosition(ms);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(player->position() - ms) <= 200; }, 10000)) << ms;
+    const double seconds = double(player->position()) / 1000.0;
+    child<QToolButton>(button)->click();
+    return seconds;
+  };
+  const double from = takeAt(3000, "ButtonFromHere");
+  const double to = takeAt(7500, "ButtonToHere");
+  EXPECT_NEAR(form->partBar()->part().fromSeconds, from, 0.051);
+  EXPECT_NEAR(form->partBar()->part().toSeconds, to, 0.051);
+  EXPECT_NEAR(from, 3.0, 0.2);
 }
 
 TEST_F(FormAviTest, AnsweringNoLeavesSixLinesAndCopyDoesNothing) {
