@@ -1,6 +1,7 @@
 # Fails when a file includes a header of a layer above its own:
 #   app -> production, videowindow -> video -> framelist -> messages -> codec (production -> framelist too); cli uses the layers below app except the
 #   video window; all may use platform; video and production (and what uses them) the FFmpeg handles of libav.
+#   (Qt modules are not checked here: production links QtCore and QtGui, for captions, as the README says.)
 # Checked: src/<layer>, tests/<layer> (which may also use tests/support and the test helpers of the layers
 # below), fuzz/ and bench/ (codec only). Every include is resolved as the compiler would find it, in quotes
 # or angle brackets, "../" paths too; headers outside the project are not looked at.

@@ -11,6 +11,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libavdevice-dev libpipewire-0.3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libwebp-dev
   xvfb xauth x11-xserver-utils qt6-translations-l10n libxcb1-dev xdg-utils
+  fonts-dejavu-core
 )
 # Only the test suite needs these: peers for comparison and a second decoder; a browser for the
 # preview page, xclip to read the clipboard back, a window manager for the screenshots, and the

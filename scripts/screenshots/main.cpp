@@ -4,8 +4,15 @@
 // settings-1.png, settings-0.png, frame-options-1.png, frame-options-0.png (the dialogs) and
 // start-screen-and-about.png (the English start screen at 60 % beside both about boxes) and
 // start-screen-de.png, recorder-near-edge.png (the recorder on a small area in the screen's
-// bottom right corner, with its countdown).
+// bottom right corner, with its countdown), video-part-en.png and video-part-de.png (the video
+// window after extracting a part chosen below its player), edit-crop-en.png, edit-crop-de.png
+// (a 4:3 crop dragged on the preview, the Edit window beside the main window) and
+// edit-caption-en.png, edit-caption-de.png (a caption over the edited frames).
+//   framora-screenshots OUTDIR GROUP...  makes only the named groups (main, dialogs, start,
+//   recorder, video, edits).
 #include "app/AboutBox.h"
+#include "app/EditView.h"
+#include "app/FormEdits.h"
 #include "app/FormConfig.h"
 #include "app/FormFrage.h"
 #include "app/FormFreeware.h"
@@ -15,14 +22,22 @@
 #include "app/ThumbnailCache.h"
 #include "platform/Version.h"
 #include "support/ScriptedPrompter.h"
+#include "videowindow/FormAvi.h"
 #include "videowindow/FormRecord.h"
+#include "videowindow/VideoPartBar.h"
+#include "videowindow/VideoPlayerWidget.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLinearGradient>
+#include <QMediaPlayer>
+#include <QSpinBox>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QTextStream>
 #include <QTimer>
@@ -64,10 +79,11 @@ bool grabScreen(const QString& file, const QString& window, const QRect& part = 
   return QProcess::execute(QStringLiteral("import"), args << file) == 0;
 }
 
-// A sun rising over a hill, frame i of six.
-void writeFrame(const QString& path, int i) {
-  QImage image(160, 120, QImage::Format_RGB32);
+// A sun rising over a hill, frame i of six (at 160 x 120, or scaled by `scale`).
+void writeFrame(const QString& path, int i, double scale = 1) {
+  QImage image(static_cast<int>(160 * scale), static_cast<int>(120 * scale), QImage::Format_RGB32);
   QPainter p(&image);
+  p.scale(scale, scale);
   QLinearGradient sky(0, 0, 0, 120);
   sky.setColorAt(0, QColor(92, 118, 168));
   sky.setColorAt(1, QColor(196, 206, 228));
@@ -82,22 +98,28 @@ void writeFrame(const QString& path, int i) {
   image.save(path, "BMP");
 }
 
+// The main window in a language, fresh settings, with the six sunrise frames (stem0.bmp, ...) opened.
+void showSunrise(FormGif& form, test::ScriptedPrompter& prompter, const char* language, const QString& frames,
+                 const QString& stem, double scale) {
+  QFile::remove(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("gifanidat/framora.ini"));
+  form.setSystemLanguageSource([language] { return QString(language) == "de" ? "Deutsch" : "English"; });
+  form.show();
+  QStringList files;
+  for (int i = 0; i < 6; ++i) {
+    files << QDir(frames).filePath(stem + QString::number(i) + QStringLiteral(".bmp"));
+    writeFrame(files.last(), i, scale);
+  }
+  prompter.openAnswers.enqueue(files);
+  form.SpeedButton1->click();
+}
+
 bool mainWindows(const QDir& out, const QString& frames) {
   bool ok = true;
   for (const char* language : {"en", "de"}) {
-    QFile::remove(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("gifanidat/framora.ini"));
     test::ScriptedPrompter prompter;
     ShowProgram program(prompter);
     FormGif& form = program.formGif();
-    form.setSystemLanguageSource([language] { return QString(language) == "de" ? "Deutsch" : "English"; });
-    form.show();
-    QStringList files;
-    for (int i = 0; i < 6; ++i) {
-      files << QDir(frames).filePath(QStringLiteral("frame%1.bmp").arg(i));
-      writeFrame(files.last(), i);
-    }
-    prompter.openAnswers.enqueue(files);
-    form.SpeedButton1->click();
+    showSunrise(form, prompter, language, frames, QStringLiteral("frame"), 1);
     form.editor().model().setCell(2, FrameListModel::DelayColumn, "250");
     form.editor().model().setCell(5, FrameListModel::DisposalColumn, "2");
     form.editor().setCurrentRow(3);
@@ -174,14 +196,88 @@ bool recorderNearEdge(const QDir& out) {
   return ok;
 }
 
+// A ten-second test picture video made by ffmpeg; the part from 2 to 6 s at 5 fps, 240 wide.
+bool videoPart(const QDir& out, const QString& work) {
+  const QString video = work + QStringLiteral("/clip.avi");
+  if (!QFile::exists(video) &&
+      QProcess::execute(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                                   "testsrc2=size=480x270:rate=25", "-t", "10", "-c:v", "mjpeg",
+                                                   "-q:v", "4", video}) != 0)
+    return false;
+  bool ok = true;
+  for (const int language : {1, 0}) {
+    test::ScriptedPrompter prompter;
+    prompter.yesNoAnswers.enqueue(true);
+    FormAvi window(prompter);
+    window.FPath = work + QStringLiteral("/video-frames");
+    QDir().mkpath(window.FPath);
+    window.Language = language;
+    window.resize(640, 600);
+    window.show();
+    VideoPartBar& bar = *window.partBar();
+    bar.setPart({2, 6, 5, 240, 0});
+    window.openFile(video);
+    if (QMediaPlayer* player = window.player()->player()) {
+      player->pause();
+      player->setPosition(3000);
+    }
+    wait(1500);
+    ok &= grabScreen(out.absoluteFilePath(QStringLiteral("video-part-%1.png").arg(language ? "en" : "de")),
+                     QString::number(window.winId()));
+    window.hide();
+  }
+  return ok;
+}
+
+// The main window with the Edit window beside it: a crop dragged on the preview, then a caption.
+bool editWindows(const QDir& out, const QString& frames) {
+  QProcess::execute(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#5a7fb0")});
+  bool ok = true;
+  for (const char* language : {"en", "de"}) {
+    test::ScriptedPrompter prompter;
+    ShowProgram program(prompter);
+    FormGif& form = program.formGif();
+    showSunrise(form, prompter, language, frames, QStringLiteral("large"), 2.5);
+    form.move(0, 0);
+    form.editor().setCurrentRow(3);
+    form.thumbnails().waitForDone();
+    form.actionEditAnimation->trigger();
+    FormEdits& edits = form.formEdits();
+    edits.ComboAspect->setCurrentIndex(2);  // 4:3
+    Edits e;
+    e.crop = {60, 40, 240, 180};
+    form.workspace().setEdits(e);
+    edits.ButtonCropDrag->setChecked(true);
+    wait(1500);
+    const QRect both = form.frameGeometry() | edits.frameGeometry();
+    ok &= grabScreen(out.absoluteFilePath(QStringLiteral("edit-crop-%1.png").arg(language)), QStringLiteral("root"),
+                     both.adjusted(-8, -8, 8, 8));
+    edits.ButtonCropDrag->setChecked(false);
+    e.caption.text = QString(language) == "de" ? QStringLiteral("Guten Morgen!") : QStringLiteral("Good morning!");
+    e.caption.size = 28;
+    e.caption.colour = Rgb{255, 236, 140};
+    e.caption.outlineWidth = 3;
+    e.caption.outlineColour = Rgb{40, 40, 60};
+    form.workspace().setEdits(e);
+    wait(1500);
+    ok &= grabScreen(out.absoluteFilePath(QStringLiteral("edit-caption-%1.png").arg(language)), QStringLiteral("root"),
+                     both.adjusted(-8, -8, 8, 8));
+    edits.close();
+    form.close();
+  }
+  return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (app.arguments().size() != 2) {
-    QTextStream(stderr) << "usage: framora-screenshots OUTDIR (under an X server)\n";
+  if (app.arguments().size() < 2) {
+    QTextStream(stderr) << "usage: framora-screenshots OUTDIR [GROUP...] (under an X server)\n";
     return 2;
   }
+  const QStringList groups = app.arguments().mid(2);
+  const auto wanted = [&groups](const char* group) { return groups.isEmpty() || groups.contains(QLatin1String(group)); };
   const QDir out(app.arguments()[1]);
   QDir().mkpath(out.path());
   EnsureResources();
@@ -192,8 +288,9 @@ int main(int argc, char** argv) {
   const QString work = QDir::temp().filePath(QStringLiteral("framora-demo"));
   QDir().mkpath(work + "/sunrise");
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(work + "/config"));
-  const bool ok = mainWindows(out, work + "/sunrise") && dialogs(out) && startScreenAndAbout(out) &&
-                  recorderNearEdge(out);
+  const bool ok = (!wanted("main") || mainWindows(out, work + "/sunrise")) && (!wanted("dialogs") || dialogs(out)) &&
+                  (!wanted("start") || startScreenAndAbout(out)) && (!wanted("recorder") || recorderNearEdge(out)) &&
+                  (!wanted("video") || videoPart(out, work)) && (!wanted("edits") || editWindows(out, work + "/sunrise"));
   if (!ok) QTextStream(stderr) << "framora-screenshots: a picture could not be written\n";
   return ok ? 0 : 1;
 }

@@ -1,4 +1,5 @@
 #include "app/AnimationView.h"
+#include "app/StillView.h"
 
 #include "codec/Error.h"
 #include "messages/Messages.h"
@@ -114,8 +115,12 @@ void AnimationView::paintEvent(QPaintEvent*) {
     const Canvas& c = player_.Picture();
     if (!c.pixels.empty()) {
       const Rect r = player_.Placement(width(), height());
+      QRect target(r.x, r.y, r.width, r.height);
+      // At the top-left corner at its own size: a picture larger than the view is scaled down to fit.
+      if (!player_.Stretch && !player_.Center) target = PreviewRect(target.size(), rect(), false);
       QPainter bp(&buffer_);
-      bp.drawImage(QRect(r.x, r.y, r.width, r.height), wrap(c));
+      bp.setRenderHint(QPainter::SmoothPixmapTransform);
+      bp.drawImage(target, wrap(c));
     }
   }
   QPainter p(this);

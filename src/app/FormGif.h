@@ -25,7 +25,11 @@ class QToolButton;
 
 namespace framora {
 
+namespace widgets {
+class EditView;
+}
 class FormConfig;
+class FormEdits;
 class FormFrage;
 class KeyPreview;
 class Prompter;
@@ -112,6 +116,13 @@ public:
   void setStartFiles(const QStringList& files) { startFiles_ = files; }
   void undo();
   void redo();
+  // The Edit window and the edited preview shown over the preview area while it is open.
+  FormEdits& formEdits() { return *formEdits_; }
+  widgets::EditView* EditView1 = nullptr;
+  QAction* actionEditAnimation = nullptr;
+  QAction *actionSaveProject = nullptr, *actionOpenProject = nullptr;
+  void showEditWindow();
+  void refreshEditPreview();
 
 public slots:
   void FormShow();
@@ -145,6 +156,10 @@ private:
   void buildControls();
   void buildMenu();
   void buildCommandActions();
+  void buildEditWindow();
+  void applyEditTexts(Language language);
+  void trimAtCurrentRow(bool before);
+  QSize editCanvas() const;
   void applyCommandTexts(Language language);
   void nameKeysInToolTips();
   void fillRecentMenu();
@@ -162,6 +177,8 @@ private:
   MainWindowCommands* commands_ = nullptr;
   FormConfig* formConfig_ = nullptr;
   FormFrage* formFrage_ = nullptr;
+  FormEdits* formEdits_ = nullptr;
+  class QTimer* editRefresh_ = nullptr;
   std::function<QString()> systemLanguageName_;
   QStringList startFiles_;
   bool shown_ = false;

@@ -1,4 +1,5 @@
 #include "app/FormGif.h"
+#include "app/EditView.h"
 
 #include "app/Glyphs.h"
 #include "app/KeyPreview.h"
@@ -125,6 +126,7 @@ FormGif::FormGif(Prompter& prompter, QWidget* parent)
   buildControls();
   buildMenu();
   buildCommandActions();
+  buildEditWindow();
   connectControls();
   syncOptions();
   setMinimumHeight(560);
@@ -342,6 +344,7 @@ void FormGif::FormResize() {
   PanelPlay->move(PanelAnim->x() + half, H - 115);
   Image1->setGeometry(PanelAnim->contentsRect());
   GIFAnimator->setGeometry(PanelAnim->contentsRect());
+  if (EditView1) EditView1->setGeometry(PanelAnim->contentsRect());
 }
 
 void FormGif::resizeEvent(QResizeEvent* event) {

@@ -20,6 +20,7 @@ void FormGif::ApplyLanguage() {
   useQtTranslations(workspace_.language());  // first: the key names in tool tips follow it
 
   LabelPreview->setText(t("Preview", "Vorschau"));
+  applyEditTexts(workspace_.language());
   Label1->setText(t("Mode", "Modus"));
   Label2->setText(t("Image file", "Bilddatei"));
   Label8->setText(t("Frame delay", "Verzögerung"));

@@ -29,7 +29,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMovie>
+#include <QKeyEvent>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -88,6 +90,48 @@ private:
   Program& p_;
 };
 
+// While a build runs the windows take no clicks or keys, only those that stop it: the Cancel
+// button and Esc. Other input is dropped rather than left for after the build.
+class Program::BuildInputGate : public QObject {
+public:
+  explicit BuildInputGate(Program& program) : p_(program) { qApp->installEventFilter(this); }
+  ~BuildInputGate() override { qApp->removeEventFilter(this); }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) p_.builder_.cancel();
+      return true;
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+      // A window hands mouse events on to its widgets, where they are sorted.
+      return !watched->isWindowType() && watched != p_.cancelBuild_;
+    default:
+      return false;
+    }
+  }
+
+private:
+  Program& p_;
+};
+
 class Program::BuildView : public BuildObserver {
 public:
   explicit BuildView(Program& program) : p_(program) {}
@@ -116,7 +160,10 @@ public:
     else p_.showMovie(path);
   }
   void status(const QString& path, const QString& size) override { p_.showStatus(path, size); }
-  void idle() override { keepPainting(); }
+  void idle() override {
+    BuildInputGate gate(p_);
+    QCoreApplication::processEvents();
+  }
 
 private:
   Program& p_;
@@ -158,6 +205,13 @@ Program::Program(Prompter& prompter)
                          f.ComboBoxEncoder->y() - f.PanelInfo->geometry().bottom() - 4);
   progress_->setTextVisible(false);
   progress_->hide();
+  cancelBuild_ = new QPushButton(f.PanelInfo->parentWidget());
+  cancelBuild_->setObjectName(QStringLiteral("ButtonCancelBuild"));
+  cancelBuild_->setGeometry(f.ComboBoxEncoder->geometry().right() + 8, f.ComboBoxEncoder->y(), 82,
+                            f.ComboBoxEncoder->height());
+  cancelBuild_->setFocusPolicy(Qt::NoFocus);
+  cancelBuild_->hide();
+  QObject::connect(cancelBuild_, &QPushButton::clicked, cancelBuild_, [this] { builder_.cancel(); });
 
   videoSink_ = std::make_unique<VideoSink>(f);
   formAvi_->frameListSink = videoSink_.get();
@@ -231,6 +285,7 @@ BuildInputs Program::buildInputs() const {
   in.optimize = w.options().optimize;
   in.transparentColour = w.options().transparentColour;
   if (w.options().best) in.bestGif = BestGifOptions{};
+  in.edits = w.edits();
   in.wording = w.language();
   return in;
 }
@@ -271,8 +326,18 @@ void Program::ExportAnimation() {
 void Program::runBuild(const BuildInputs& in, const OutputPathQuery& outputPath) {
   FormGif& f = *formGif_;
   Workspace::Step step(f.workspace(), Workspace::StepKind::Size);
+  const bool english = in.wording.language == Language::English;
+  cancelBuild_->setText(english ? QStringLiteral("Cancel") : QStringLiteral("Abbrechen"));
+  cancelBuild_->setToolTip(english ? QStringLiteral("Stop the build (Esc); nothing is written")
+                                   : QStringLiteral("Erstellen abbrechen (Esc); nichts wird geschrieben"));
+  cancelBuild_->show();
   const BuildResult r = builder_.CreateAnimatedGif(in, outputPath);
+  cancelBuild_->hide();
   progress_->hide();
+  if (r.outcome == BuildResult::Outcome::Stopped)
+    f.statusBar()->showMessage(english ? QStringLiteral("Build cancelled, nothing written.")
+                                       : QStringLiteral("Erstellen abgebrochen, nichts geschrieben."),
+                               10000);
   // Empty edits were built at the largest frame's size; show what the GIF got.
   if (r.frames > 0 && trimBlanks(in.EditWidth).isEmpty()) f.editor().setWidthText(QString::number(r.width));
   if (r.frames > 0 && trimBlanks(in.EditHeight).isEmpty()) f.editor().setHeightText(QString::number(r.height));

@@ -17,6 +17,7 @@
 
 class QMovie;
 class QProgressBar;
+class QPushButton;
 
 namespace framora {
 
@@ -48,6 +49,8 @@ public:
   widgets::ColorPicker& colorPicker() { return *colorPicker_; }
   GifBuilder& builder() { return builder_; }
   QProgressBar& progressBar() { return *progress_; }
+  // Beside the progress bar while a build runs; it and Esc stop the build.
+  QPushButton& cancelBuildButton() { return *cancelBuild_; }
 
   // The update check of the start sequence; tests point it at a server of their own.
   UpdateChecker updateChecker;
@@ -79,6 +82,7 @@ public:
 private:
   class VideoSink;
   class BuildView;
+  class BuildInputGate;
   class SplitView;
   void wireProduction();
   void playFile(const QString& path);
@@ -105,6 +109,7 @@ private:
   widgets::StillView* stillView_ = nullptr;
   widgets::ColorPicker* colorPicker_ = nullptr;
   QProgressBar* progress_ = nullptr;
+  QPushButton* cancelBuild_ = nullptr;
   std::unique_ptr<VideoSink> videoSink_;
   GifBuilder builder_;
   GifSplitter splitter_;

@@ -18,6 +18,12 @@ QImage canvasImage(const Canvas& c) {
 
 } // namespace
 
+QRect PreviewRect(const QSize& picture, const QRect& area, bool stretch) {
+  if (stretch) return area;
+  if (picture.width() <= area.width() && picture.height() <= area.height()) return {area.topLeft(), picture};
+  return {area.topLeft(), picture.scaled(area.size(), Qt::KeepAspectRatio)};
+}
+
 QImage toQImage(const Bitmap& bmp) {
   if (bmp.empty()) return {};
   QImage out(bmp.width(), bmp.height(), QImage::Format_ARGB32);
@@ -121,17 +127,26 @@ QSize StillView::sizeHint() const {
 
 void StillView::paintEvent(QPaintEvent* event) {
   if (!picture_) {
-    QLabel::paintEvent(event);
+    // A picture handed in as a pixmap (the build's frames, an exported animation) fits the same way.
+    const QPixmap shown = pixmap();
+    if (shown.isNull() || stretch()) {
+      QLabel::paintEvent(event);
+      return;
+    }
+    QPainter p(this);
+    const QRect target = PreviewRect(shown.size(), contentsRect(), false);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, target.size() != shown.size());
+    p.drawPixmap(target, shown);
     return;
   }
   if (!started_) startAnimation();  // a GIF picture starts animating when first drawn
   if (image_.isNull()) return;
   QPainter p(this);
   const QRect area = contentsRect();
-  if (stretch())
-    p.drawImage(area, image_);
-  else
-    p.drawImage(area.topLeft(), image_);
+  // Scaled down to fit it is smoothed; stretched by F4 it stays sharp, as it always was.
+  const QRect target = PreviewRect(image_.size(), area, stretch());
+  p.setRenderHint(QPainter::SmoothPixmapTransform, !stretch() && target.size() != image_.size());
+  p.drawImage(target, image_);
 }
 
 } // namespace framora::widgets

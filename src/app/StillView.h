@@ -1,6 +1,6 @@
 #pragma once
-// The still view: one picture of the picture loader at its own size from the top-left corner,
-// or stretched to the whole view. Transparent pixels are left unpainted, so the parent
+// The still view: one picture of the picture loader at its own size from the top-left corner
+// (scaled down to fit when larger than the view, see PreviewRect), or stretched to the whole view. Transparent pixels are left unpainted, so the parent
 // panel's background shows through. A GIF picture with more than one image animates by
 // itself (codec/Player.h, StillAnimation) from its first drawing until it is replaced,
 // removed or its loop count is used up.
@@ -21,6 +21,10 @@ namespace framora::widgets {
 
 // A loaded picture as an ARGB image; alpha 0 where the picture is transparent.
 QImage toQImage(const Bitmap& bitmap);
+
+// Where the preview draws a picture of this size in `area`: stretched, the whole area; else from
+// the top-left corner at its own size when it fits, scaled down keeping its proportions when not.
+QRect PreviewRect(const QSize& picture, const QRect& area, bool stretch);
 
 class StillView : public QLabel {
   Q_OBJECT

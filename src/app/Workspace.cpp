@@ -81,7 +81,37 @@ constexpr StepName kStepNames[] = {
     {"Optimize", "Optimieren", false},
     {"Pick transparent color", "Transparentfarbe wählen", true},
     {"Encoder", "Kodierer", false},
+    {"Trim", "Kürzen", true},
+    {"Remove duplicates", "Duplikate entfernen", true},
+    {"Frame rate", "Bildrate", true},
+    {"Reverse", "Umkehren", false},
+    {"Yo-yo", "Jo-Jo", false},
+    {"Speed", "Geschwindigkeit", true},
+    {"Crop", "Zuschneiden", true},
+    {"Rotate", "Drehen", false},
+    {"Flip", "Spiegeln", false},
+    {"Resize", "Größe ändern", true},
+    {"Caption", "Beschriftung", true},
+    {"Open project", "Projekt öffnen", false},
 };
+
+// The step of an edits change: the first edit that differs, in the order they apply.
+Workspace::StepKind editStep(const Edits& a, const Edits& b) {
+  using K = Workspace::StepKind;
+  if (a.trimFirst != b.trimFirst || a.trimLast != b.trimLast) return K::Trim;
+  if (a.dedupeThreshold != b.dedupeThreshold) return K::Duplicates;
+  if (a.maxFps != b.maxFps) return K::FrameRate;
+  if (a.reverse != b.reverse) return K::Reverse;
+  if (a.yoyo != b.yoyo) return K::Yoyo;
+  if (a.speed != b.speed) return K::Speed;
+  if (!(a.crop == b.crop)) return K::Crop;
+  if (a.rotate != b.rotate) return K::Rotate;
+  if (a.flip != b.flip) return K::Flip;
+  if (!(a.resize == b.resize)) return K::Resize;
+  return K::Caption;
+}
+
+const QString kProjectFilter = QStringLiteral("Framora project (*.framora)");
 
 } // namespace
 
@@ -165,7 +195,7 @@ void Workspace::endStep() {
 
 WorkspaceSnapshot Workspace::snapshot() const {
   return {editor_.model().rows(), editor_.folderText(), editor_.widthText(), editor_.heightText(),
-          editor_.countText(), options_, editor_.currentRow()};
+          editor_.countText(), options_, editor_.currentRow(), edits_};
 }
 
 QSet<QString> Workspace::framePathsInUse() const {
@@ -194,6 +224,7 @@ void Workspace::restore(const WorkspaceSnapshot& s) {
   editor_.setHeightText(s.height);
   editor_.setCountText(s.count);
   setOptions(s.options);
+  putEdits(s.edits);
   QItemSelectionModel& sel = editor_.selection();
   if (s.currentRow >= 0 && s.currentRow < editor_.model().rowCount())
     sel.setCurrentIndex(editor_.model().index(s.currentRow, FrameListModel::FileColumn),
@@ -213,6 +244,83 @@ void Workspace::setOptions(const GifOptions& options) {
   if (options == options_) return;
   options_ = options;
   emit optionsChanged();
+}
+
+void Workspace::putEdits(const Edits& edits) {
+  if (edits == edits_) return;
+  edits_ = edits;
+  emit editsChanged();
+}
+
+void Workspace::setEdits(const Edits& edits) {
+  if (edits == edits_) return;
+  Step step(*this, editStep(edits_, edits));
+  putEdits(edits);
+}
+
+Project Workspace::project() const {
+  Project p;
+  p.rows = editor_.model().rows();
+  BuildInputs& in = p.inputs;
+  in.EditPfad = editor_.folderText();
+  in.EditWidth = editor_.widthText();
+  in.EditHeight = editor_.heightText();
+  in.loop = options_.loop;
+  in.loopCount = options_.loopCount;
+  in.transparent = options_.transparent;
+  in.optimize = options_.optimize;
+  in.transparentColour = options_.transparentColour;
+  if (options_.best) in.bestGif = BestGifOptions{};
+  in.edits = edits_;
+  return p;
+}
+
+bool Workspace::saveProject(const QString& path) {
+  const QString error = SaveProjectFile(path, project());
+  if (!error.isEmpty()) {
+    prompter_.message(MessageKind::Error, error);
+    return false;
+  }
+  noteRecentFile(path);
+  return true;
+}
+
+bool Workspace::openProject(const QString& path) {
+  Project p;
+  if (const QString error = LoadProjectFile(path, p); !error.isEmpty()) {
+    prompter_.message(MessageKind::Error, error);
+    return false;
+  }
+  Step step(*this, StepKind::OpenProject);
+  editor_.model().setRows(p.rows);
+  const BuildInputs& in = p.inputs;
+  editor_.setFolderText(in.EditPfad);
+  editor_.setWidthText(in.EditWidth);
+  editor_.setHeightText(in.EditHeight);
+  int used = 0;
+  while (used < editor_.model().rowCount() && editor_.model().inUse(used)) ++used;
+  editor_.setCountText(QString::number(used));
+  GifOptions o;
+  o.loop = in.loop;
+  o.loopCount = in.loopCount;
+  o.transparent = in.transparent;
+  o.optimize = in.optimize;
+  o.transparentColour = in.transparentColour;
+  o.best = in.bestGif.has_value();
+  setOptions(o);
+  putEdits(in.edits);
+  noteRecentFile(path);
+  return true;
+}
+
+bool Workspace::saveProjectAs() {
+  const QString path = prompter_.saveFileName(kProjectFilter, state_.DefaultFolder, QStringLiteral("animation.framora"));
+  return !path.isEmpty() && saveProject(QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".framora") : path);
+}
+
+bool Workspace::openProjectFile() {
+  const QString path = prompter_.openFileName(kProjectFilter, state_.DefaultFolder);
+  return !path.isEmpty() && openProject(path);
 }
 
 void Workspace::setLoop(bool on) {
@@ -307,6 +415,10 @@ void Workspace::noteRecentFile(const QString& path) {
 void Workspace::openRecent(const QString& path, MainWindowCommands& commands) {
   if (IsGifPath(path)) {
     commands.LoadGifFile(path);
+    return;
+  }
+  if (QFileInfo(path).suffix().compare(QLatin1String("framora"), Qt::CaseInsensitive) == 0) {
+    openProject(path);
     return;
   }
   Step step(*this, StepKind::OpenTemplate);

@@ -12,6 +12,8 @@
 #include "app/Settings.h"
 #include "codec/Bitmap.h"
 #include "framelist/FrameListEditor.h"
+#include "production/Edits.h"
+#include "production/ProjectFile.h"
 
 #include <QObject>
 #include <QSet>
@@ -42,9 +44,10 @@ struct WorkspaceSnapshot {
   QString folder, width, height, count;
   GifOptions options;
   int currentRow = -1;
+  Edits edits;
   bool sameContent(const WorkspaceSnapshot& o) const {
     return rows == o.rows && folder == o.folder && width == o.width && height == o.height && count == o.count &&
-           options == o.options;
+           options == o.options && edits == o.edits;
   }
 };
 
@@ -73,7 +76,7 @@ public:
   enum class StepKind {
     OpenImages, AddImages, DropFiles, Remove, MoveUp, MoveDown, MoveRows, NewList, FrameOptions, OpenTemplate,
     LoadGif, VideoFrames, Folder, Width, Height, Count, Size, Loop, Transparent, Optimize, TransparentColour,
-    Encoder,
+    Encoder, Trim, Duplicates, FrameRate, Reverse, Yoyo, Speed, Crop, Rotate, Flip, Resize, Caption, OpenProject,
   };
   // Records the change the enclosed code makes as one undo step; nested steps join the outer one.
   class Step {
@@ -110,13 +113,28 @@ public:
   // The file of what the window keeps across starts besides the three settings (the encoder
   // choice, the recent files): framora-window.ini in the settings folder; empty before start().
   QString windowSettingsFile() const { return windowSettingsFile_; }
-  // File > Recent: GIFs built or loaded and templates saved or loaded, newest first, at most
+  // File > Recent: GIFs built or loaded, templates and projects saved or loaded, newest first, at most
   // MaxRecentFiles, kept in the window settings file. Files gone from disk are left out.
   static constexpr int MaxRecentFiles = 10;
   QStringList recentFiles() const;
   void noteRecentFile(const QString& path);
-  // A GIF loads as Load GIF does, anything else as a template.
+  // A GIF loads as Load GIF does, a .framora as a project, anything else as a template.
   void openRecent(const QString& path, MainWindowCommands& commands);
+  // The shaping edits the build applies (production/Edits.h); the frame files are never changed.
+  // Each change is one step named after the edit that changed (the first one, in the edits'
+  // order); consecutive changes of a trim, crop, size, speed, frame rate, threshold or caption
+  // merge, as typing into one edit does.
+  const Edits& edits() const { return edits_; }
+  void setEdits(const Edits& edits);
+  // The project file (.framora): the rows, the folder and size texts, the options, the encoder and
+  // the edits. Saving changes nothing in the state; opening is one step. Both show an error box
+  // and return false on failure (an unreadable project changes nothing). The *As / *File forms
+  // ask for the file first (false when cancelled).
+  Project project() const;
+  bool saveProject(const QString& path);
+  bool openProject(const QString& path);
+  bool saveProjectAs();
+  bool openProjectFile();
   // The folder of the frame files, with its trailing separator.
   QString frameFolder() const { return editor_.frameFolder(); }
 
@@ -174,11 +192,13 @@ public:
 
 signals:
   void optionsChanged();
+  void editsChanged();
   // Undo or redo put a snapshot back.
   void restored();
 
 private:
   void setOptions(const GifOptions& options);
+  void putEdits(const Edits& edits);
   void beginStep(StepKind kind, int count);
   void endStep();
 
@@ -186,6 +206,7 @@ private:
   FrameListEditor editor_;
   AppState state_;
   GifOptions options_;
+  Edits edits_;
   SettingsFile settingsFile_;
   MessageTexts texts_;
   QString helpFile_;

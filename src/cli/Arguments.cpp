@@ -1,5 +1,6 @@
 #include "cli/Arguments.h"
 
+#include "cli/EditOptions.h"
 #include "production/FrameEncoder.h"
 
 #include <QFileInfo>
@@ -122,6 +123,9 @@ QString parseArgs(const QStringList& in, Args& a) {
         a.transparent = Rgb{static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
                             static_cast<std::uint8_t>(rgb)};
       }
+    } else if (arg == QLatin1String("--project")) err = value(a.project);
+    else if (arg == QLatin1String("--save-project")) err = value(a.saveProject);
+    else if (parseEditOption(in, i, a.edits, err)) {
     } else if (arg.startsWith(u'-') && arg.size() > 1) err = QStringLiteral("unknown option %1").arg(arg);
     else a.positional.append(arg);
     if (!err.isEmpty()) return err;
@@ -145,6 +149,8 @@ QString foreignOption(const Args& a, const QString& command) {
     return QStringLiteral("--fps belongs to build and record");
   if (a.loopsSet && command != QLatin1String("build")) return QStringLiteral("--loops belongs to build");
   if (a.loopsSet && !a.loop) return QStringLiteral("give either --loops or --no-loop, not both");
+  if (command != QLatin1String("build") && (!a.edits.isNone() || !a.project.isEmpty() || !a.saveProject.isEmpty()))
+    return QStringLiteral("the shaping options, --project and --save-project belong to build");
   if (command != QLatin1String("build") && (a.quality >= 0 || a.lossless))
     return QStringLiteral("--quality and --lossless belong to build");
   if (command == QLatin1String("build")) {

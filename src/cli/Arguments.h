@@ -2,6 +2,7 @@
 // The command line of framora-cli: one set of options for all commands; each command checks
 // what it needs.
 #include "codec/Bitmap.h"
+#include "production/Edits.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,9 @@ struct Args {
   bool best = false, shrink = false;
   QString palette;  // empty, "octree" or "best"
   int fps = 0;      // --fps: build: every frame 1000/fps ms, the rounding carried; record: the capture rate
+  // build: the shaping edits (cli/EditOptions.h), a project to build, a project to save
+  Edits edits;
+  QString project, saveProject;
   // record
   QString region, seconds, format, backend;
   bool cursor = false;

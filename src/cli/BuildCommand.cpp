@@ -7,6 +7,7 @@
 #include "production/FrameEncoder.h"
 #include "production/GifBuilder.h"
 #include "production/ProductionTexts.h"
+#include "production/ProjectFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -110,6 +111,8 @@ int runBuild(const QStringList& argv) {
     return usageError(QStringLiteral("-o needs a file name, not the folder \"%1\"").arg(quoted(a.output)));
   if (const QString err = foreignOption(a, QStringLiteral("build")); !err.isEmpty()) return usageError(err);
 
+  if (const QString err = EditsError(a.edits); !err.isEmpty()) return usageError(err);
+
   FrameListEditor editor;
   ConsolePrompter prompter;
   bool rowsLeftOut = false;
@@ -122,7 +125,20 @@ int runBuild(const QStringList& argv) {
     in.transparent = true;
     in.transparentColour = *a.transparent;
   }
-  if (!a.templateFile.isEmpty()) {
+  std::optional<Project> project;
+  if (!a.project.isEmpty()) {
+    // The project holds the frames, the options, the encoder and the edits.
+    if (!a.positional.isEmpty() || !a.templateFile.isEmpty() || a.delaySet || a.disposalSet || !a.size.isEmpty() ||
+        a.fps || !a.edits.isNone() || a.best || a.shrink || !a.palette.isEmpty() || a.transparent || !a.loop ||
+        a.loopsSet || !a.optimize || a.quality >= 0 || a.lossless)
+      return usageError(QStringLiteral("--project gives the frames, options, encoder and edits: give only -o and --threads"));
+    project.emplace();
+    if (const QString err = LoadProjectFile(a.project, *project); !err.isEmpty()) {
+      printErr(QStringLiteral("framora-cli: error: ") + err);
+      return ExitUnreadable;
+    }
+    editor.model().setRows(project->rows);
+  } else if (!a.templateFile.isEmpty()) {
     if (!a.positional.isEmpty()) return usageError(QStringLiteral("give either --template or frame files, not both"));
     if (a.delaySet || a.disposalSet || !a.size.isEmpty() || a.fps)
       return usageError(QStringLiteral("--delay, --disposal, --fps and --size come from the template"));
@@ -180,6 +196,12 @@ int runBuild(const QStringList& argv) {
     best.shrink = a.best || a.shrink;
     in.bestGif = best;
   }
+  in.edits = a.edits;
+  if (project) {
+    in = project->inputs;
+    in.wording = Wording::Shell();
+    in.outputName = QFileInfo(a.output).absoluteFilePath();
+  }
 
   BuildProgress progress(prompter, editor.model(), FrameFolderOf(in.EditPfad));
   GifBuilder builder(editor.model(), prompter);
@@ -191,8 +213,16 @@ int runBuild(const QStringList& argv) {
   switch (r.outcome) {
   case BuildResult::Outcome::Saved:
     printErr(QStringLiteral("framora-cli: wrote %1 (%2, %3 frames)").arg(r.savedPath, r.sizeText).arg(r.frames));
+    if (!a.saveProject.isEmpty()) {
+      if (const QString err = SaveProjectFile(a.saveProject, Project{editor.model().rows(), in}); !err.isEmpty()) {
+        printErr(QStringLiteral("framora-cli: error: ") + err);
+        return ExitFailed;
+      }
+    }
     for (const auto& [file, problem] : r.damaged) warnDamaged(prompter, file, problem);
     return r.damaged.empty() && !delaysReplaced && !rowsLeftOut ? ExitOk : ExitDamaged;
+  case BuildResult::Outcome::BadEdits:
+    return ExitUsage;
   default:
     if (prompter.errors == 0) printErr(QStringLiteral("framora-cli: error: nothing was written"));
     return ExitFailed;

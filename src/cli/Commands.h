@@ -4,7 +4,8 @@
 //
 // src/cli is framora-cli: main.cpp dispatches, one file per command, Arguments parses the
 // options, Console holds the exit codes and the prompter that prints boxes to stderr. It runs
-// production, framelist and the video extraction core without a window and links QtCore only.
+// production, framelist and the video extraction core without a window: QtCore, and QtGui for
+// captions (a QGuiApplication on the offscreen platform only when one may be drawn, main.cpp).
 #include <QStringList>
 
 namespace framora::cli {

@@ -81,6 +81,7 @@ int runExtract(const QStringList& argv) {
     printErr(QStringLiteral("framora-cli: error: extraction stopped; %1 frame file(s) written before it")
                  .arg(r.frameFiles.size()));
     return ExitFailed;
+  case AviOutcome::BadPart: return ExitFailed;  // no part is chosen here
   case AviOutcome::Declined:  // not asked here
   case AviOutcome::Done: break;
   }

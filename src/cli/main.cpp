@@ -10,10 +10,12 @@
 #include "platform/Version.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -25,6 +27,8 @@ const char* const kUsage =
     "  framora-cli build --template FILE.csv [--no-loop | --loops N] [--no-optimize] [--transparent RRGGBB]\n"
     "                    [--threads N] -o OUT.gif\n"
     "  framora-cli build [--quality N] [--lossless] ... -o OUT.webp|.apng|.png|.mp4|.webm ...\n"
+    "  framora-cli build [SHAPING...] [--save-project FILE.framora] ... -o OUT ...\n"
+    "  framora-cli build --project FILE.framora [--threads N] -o OUT\n"
     "  framora-cli split [--raw] IN.gif -o DIR\n"
     "  framora-cli info [--json] FILE.gif|.webp|.apng|.png\n"
     "  framora-cli extract VIDEO -o DIR [--max N] [--template FILE.csv]\n"
@@ -57,6 +61,26 @@ const char* const kUsage =
     "         and the loop; MP4 (H.264) and WebM (VP9) play at a constant rate that keeps the\n"
     "         delays where it can. --quality N (0..100) for WebP (default 75), MP4 and WebM (default: CRF\n"
     "         23 and 31); --lossless makes a lossless WebP.\n"
+    "         SHAPING edits the animation on its way to any output, never the frame files, in\n"
+    "         this order: trim -> duplicates and frame rate -> reverse and yo-yo -> speed ->\n"
+    "         crop -> rotate and flip -> resize -> caption:\n"
+    "           --trim A:B          keep frames A to B (counted from 1, inclusive)\n"
+    "           --dedupe[=T]        drop a frame equal to the last one kept (T 1..255: no channel\n"
+    "                               differs by more than T); its delay goes to that one\n"
+    "           --max-fps N         at most N frames a second (1..1000); a dropped frame's delay\n"
+    "                               goes to the frame kept before it\n"
+    "           --reverse, --yoyo   play backwards; forward then back without repeating the ends\n"
+    "           --speed F           0.25..4 (2: every delay halved, the rounding carried)\n"
+    "           --crop WxH+X+Y      a rectangle of the picture (the size above, or the largest frame)\n"
+    "           --rotate 90|180|270 clockwise; --flip h|v\n"
+    "           --resize WxH|W|xH|P%  W or xH keeps the aspect; --resampler lanczos3 (default),\n"
+    "                               bicubic, bilinear, area or nearest (pixel art)\n"
+    "           --caption TEXT      drawn in true colour before the colour reduction, with\n"
+    "                               --caption-size N (pixels, default 32), --caption-colour RRGGBB\n"
+    "                               (default FFFFFF, black outline), --caption-position top|bottom\n"
+    "         The output's size is the edited size. A value out of range exits 64 naming it.\n"
+    "         --save-project writes the frames, options, encoder and edits as a project file\n"
+    "         (JSON) once the output is written; --project builds one (the same bytes again).\n"
     "split    Writes every frame of an animated GIF as DIR/img<n>.bmp and DIR/template.csv\n"
     "         listing them with their delays in ms. A GIF of full, opaque frames gives the\n"
     "         frames' own 8-bit pictures with their disposal. When a frame is smaller than the\n"
@@ -128,8 +152,25 @@ int runCommand(QStringList args) {
 
 } // namespace
 
+// Captions are drawn with Qt's text rendering, whose fonts come only with a QGuiApplication: a
+// build that may draw one (--caption, or a project) gets one on the "offscreen" platform, which
+// needs no display; everything else runs on QtCore alone.
+bool drawsText(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) return false;
+    if (std::strcmp(argv[i], "--caption") == 0 || std::strcmp(argv[i], "--project") == 0) return true;
+  }
+  return false;
+}
+
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  std::unique_ptr<QCoreApplication> app;
+  if (drawsText(argc, argv)) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    app = std::make_unique<QGuiApplication>(argc, argv);
+  } else {
+    app = std::make_unique<QCoreApplication>(argc, argv);
+  }
   QStringList args = QCoreApplication::arguments();
   args.removeFirst();
   const int exit = runCommand(args);

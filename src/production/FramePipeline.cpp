@@ -114,9 +114,14 @@ void ForEachOnWorkers(int count, int threads, const std::function<void(int)>& jo
       std::lock_guard lock(m);
       if (--running == 0) cv.notify_all();
     });
-  {
+  try {
     std::unique_lock lock(m);
     waitCallingIdle(lock, cv, [&] { return running == 0; }, idle);
+  } catch (...) {
+    // idle threw (a cancelled build): no new jobs, the running ones end, then it goes on up.
+    next = count;
+    for (auto& w : workers) w.join();
+    throw;
   }
   for (auto& w : workers) w.join();
   if (error) std::rethrow_exception(error);

@@ -24,22 +24,19 @@ namespace {
 
 using Col = FrameListModel::Column;
 
+// Thrown on the calling thread once cancel() was asked; not a std::exception, so no error
+// handler of the build takes it for a failure.
+struct BuildStopped {};
+
 // Shows the box of a delay notice unless the observer reports it itself.
 void noticeDelay(BuildObserver& tell, Prompter& prompter, int row, BuildObserver::DelayNotice notice,
                  MessageKind kind, const QString& text) {
   if (!tell.delayAdjusted(row, notice, text)) prompter.message(kind, text);
 }
 
-// A delay cell in milliseconds, kept to the encoder's unit within its limits, with the boxes
-// the build shows.
-int delayMilliseconds(const QString& cell, const DelayRule& rule, int row, BuildObserver& tell, Prompter& prompter) {
+// A delay in units of the encoder's rule kept within its limits, with the boxes the build shows.
+int clampedUnits(int units, const DelayRule& rule, int row, BuildObserver& tell, Prompter& prompter) {
   using N = BuildObserver::DelayNotice;
-  const std::optional<int> ms = toInt(trimBlanks(cell));
-  if (!ms) {
-    noticeDelay(tell, prompter, row, N::Invalid, MessageKind::Error, prodmsg::InvalidDelay);
-    return rule.invalid * rule.unitMs;
-  }
-  int units = *ms / rule.unitMs;
   if (units < rule.minimum) {
     noticeDelay(tell, prompter, row, N::Raised, MessageKind::Information, rule.raised);
     units = rule.minimum;
@@ -47,7 +44,23 @@ int delayMilliseconds(const QString& cell, const DelayRule& rule, int row, Build
     noticeDelay(tell, prompter, row, N::Lowered, MessageKind::Information, rule.lowered);
     units = rule.maximum;
   }
-  return units * rule.unitMs;
+  return units;
+}
+
+// A delay cell in milliseconds; a cell that is no number gets the rule's replacement, with its box.
+int cellMilliseconds(const QString& cell, const DelayRule& rule, int row, BuildObserver& tell, Prompter& prompter) {
+  const std::optional<int> ms = toInt(trimBlanks(cell));
+  if (ms) return *ms;
+  noticeDelay(tell, prompter, row, BuildObserver::DelayNotice::Invalid, MessageKind::Error, prodmsg::InvalidDelay);
+  return rule.invalid * rule.unitMs;
+}
+
+// A delay cell in milliseconds, kept to the encoder's unit within its limits, with the boxes
+// the build shows.
+int delayMilliseconds(const QString& cell, const DelayRule& rule, int row, BuildObserver& tell, Prompter& prompter) {
+  const std::optional<int> ms = toInt(trimBlanks(cell));
+  if (!ms) return cellMilliseconds(cell, rule, row, tell, prompter);
+  return clampedUnits(*ms / rule.unitMs, rule, row, tell, prompter) * rule.unitMs;
 }
 
 } // namespace
@@ -90,6 +103,10 @@ QString WithGifExtension(const QString& fileName) { return WithExtension(fileNam
 GifBuilder::GifBuilder(const FrameListModel& model, Prompter& prompter) : model_(model), prompter_(prompter) {}
 GifBuilder::~GifBuilder() = default;
 
+void GifBuilder::cancel() {
+  if (running_) cancelRequested_ = true;
+}
+
 int GifBuilder::DetectBackgroundIndex(const GIFImage& image) {
   try {
     const GIFFrame& first = image.Images().Frames(0);
@@ -130,6 +147,7 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
     return result;
   }
   running_ = true;
+  cancelRequested_ = false;
   struct Running {
     bool& flag;
     ~Running() { flag = false; }
@@ -194,7 +212,21 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
     }
   } restore{tell};
 
-  const IdleHandler idle = [&tell] { tell.idle(); };
+  // A cancel is taken up wherever this thread waits or moves on to the next frame; the worker
+  // pools and pipelines end their threads as the exception leaves them.
+  const auto checkCancel = [this] {
+    if (cancelRequested_) throw BuildStopped{};
+  };
+  const IdleHandler idle = [&tell, &checkCancel] {
+    tell.idle();
+    checkCancel();
+  };
+  const auto stopped = [&] {
+    ReleaseCurrentGif();
+    result = BuildResult{};
+    result.outcome = BuildResult::Outcome::Stopped;
+    return result;
+  };
   const int threads = WorkerThreads(threadCount);
   std::vector<QString> paths;
   paths.reserve(rows.size());
@@ -205,8 +237,17 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
     return result;
   };
 
+  const Edits& edits = inputs.edits;
+  const bool shaping = edits.changesPictures();  // frames go on the canvas for every encoder
+  const bool retimed = edits.changesTimeline();
+  const auto badEdits = [&](const QString& text) {
+    fail(text);
+    result.outcome = BuildResult::Outcome::BadEdits;
+    return result;
+  };
+  if (const QString err = EditsError(edits, inputs.wording.language); !err.isEmpty()) return badEdits(err);
   int width = *givenWidth, height = *givenHeight;
-  if (encoder.onCanvas()) {
+  if (encoder.onCanvas() || shaping) {
     // As in the classic build, the canvas grows to the largest frame: a size given smaller than
     // a frame does not crop it.
     for (const QString& path : paths) {
@@ -232,10 +273,22 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
     result.width = width;
     result.height = height;
   }
+  if (const QString err = EditsErrorFor(edits, n, width, height, inputs.wording.language); !err.isEmpty()) return badEdits(err);
+  // The logical screen: the edited size.
+  const PictureSize screen = shaping ? EditedSize(edits, width, height) : PictureSize{width, height};
+  if (shaping) {
+    if (!Limits{}.frameFits(std::size_t(screen.width), std::size_t(screen.height)))
+      return fail(ProductionTextsFor(inputs.wording.language)
+                      .TextCanvasTooLarge.arg(screen.width)
+                      .arg(screen.height)
+                      .arg(qulonglong(Limits{}.maxFramePixels)));
+    result.width = screen.width;
+    result.height = screen.height;
+  }
 
   FrameEncoderSettings settings;
-  settings.width = width;
-  settings.height = height;
+  settings.width = screen.width;
+  settings.height = screen.height;
   settings.loop = inputs.loop;
   settings.loopCount = inputs.loopCount;
   if (inputs.transparent) settings.transparentColour = inputs.transparentColour;
@@ -249,16 +302,17 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
     return fail(ErrorText(e, inputs.wording));
   }
 
-  // The frame source, on the workers: decode, place on the canvas, let the encoder prepare.
-  const auto load = [&](int i, bool prepare) {
+  // A row's picture as loaded, and on the canvas when wanted (no canvas read ahead: on its own size).
+  const auto read = [&](int row, bool onCanvas) {
     LoadedFrame out;
-    if (prepare && encoder.keeps(i)) return out;
-    const QString& path = paths[static_cast<std::size_t>(i)];
+    const QString& path = paths[static_cast<std::size_t>(row)];
     try {
       auto picture = std::make_shared<Picture>();
       picture->LoadFromFile(QFile::encodeName(path).toStdString());
-      if (encoder.onCanvas()) out.canvas = PlaceOnCanvas(picture->Bitmap(), width, height, settings.transparentColour);
-      if (prepare) out.work = encoder.prepare(*picture, out.canvas);
+      const Bitmap& b = picture->Bitmap();
+      if (onCanvas)
+        out.canvas = PlaceOnCanvas(b, width > 0 ? width : b.width(), height > 0 ? height : b.height(),
+                                   settings.transparentColour);
       out.picture = std::move(picture);
     } catch (const std::exception& e) {
       out.error = ErrorTextNaming(e, path, inputs.wording);
@@ -267,16 +321,71 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
   };
   const int workers = threads == 1 ? 0 : threads;  // one thread: everything on this one
   const int window = lookAhead > 0 ? lookAhead : 2 * std::max(1, workers);
-  const bool twoPasses = encoder.wantsFirstPass();
-  const int total = twoPasses ? 2 * n : n;
   const DelayRule delayRule = encoder.delayRule();
+
+  // The edited timeline: frame k shows row sourceOf(k). Duplicates are found on the canvas,
+  // reading the trimmed rows once more, one frame held at a time.
+  std::vector<TimelineFrame> timeline;
+  std::vector<int> units;  // retimed: each frame's delay in the rule's units, the rounding carried
+  const RowRange trimmed = TrimmedRows(edits, n);
+  const int dedupeRows = edits.dedupeThreshold >= 0 ? trimmed.last - trimmed.first + 1 : 0;
+  if (retimed) {
+    std::vector<int> delays(rows.size());
+    for (int i = trimmed.first; i <= trimmed.last; ++i)
+      delays[std::size_t(i)] = cellMilliseconds(rows[std::size_t(i)].delay, delayRule, i, tell, prompter_);
+    std::vector<bool> duplicate(rows.size(), false);
+    if (dedupeRows > 0) try {
+      tell.progress(0, dedupeRows);
+      FramePipeline pipeline([&](int j) { return read(trimmed.first + j, true); }, dedupeRows, workers, window);
+      RgbaImage kept;
+      for (int j = 0; j < dedupeRows; ++j) {
+        checkCancel();
+        LoadedFrame frame = pipeline.take(j, idle);
+        if (!frame.error.isEmpty()) return fail(frame.error);
+        if (j > 0 && SameWithin(kept, frame.canvas, edits.dedupeThreshold))
+          duplicate[std::size_t(trimmed.first + j)] = true;
+        else
+          kept = std::move(frame.canvas);
+        tell.progress(j + 1, dedupeRows);
+      }
+    } catch (const BuildStopped&) {
+      return stopped();
+    }
+    timeline = EditTimeline(delays, edits, duplicate);
+    long long end = 0;
+    for (const TimelineFrame& f : timeline) {
+      const long long before = (end * 2 + delayRule.unitMs) / (2 * delayRule.unitMs);
+      end += f.delayMs;
+      units.push_back(int((end * 2 + delayRule.unitMs) / (2 * delayRule.unitMs) - before));
+    }
+  }
+  const int frames = retimed ? int(timeline.size()) : n;
+  const auto sourceOf = [&](int k) { return retimed ? timeline[std::size_t(k)].source : k; };
+
+  // The frame source, on the workers: decode, place on the canvas, edit, let the encoder prepare.
+  const auto load = [&](int k, bool prepare) {
+    LoadedFrame out;
+    if (prepare && encoder.keeps(k)) return out;
+    out = read(sourceOf(k), encoder.onCanvas() || shaping);
+    if (!out.error.isEmpty()) return out;
+    try {
+      if (shaping) out.canvas = EditPicture(std::move(out.canvas), edits, k);
+      if (prepare) out.work = encoder.prepare(*out.picture, out.canvas);
+    } catch (const std::exception& e) {
+      out.error = ErrorTextNaming(e, paths[static_cast<std::size_t>(sourceOf(k))], inputs.wording);
+    }
+    return out;
+  };
+  const bool twoPasses = encoder.wantsFirstPass();
+  const int total = twoPasses ? 2 * frames : frames;
   int done = 0;
   // Every picture is shown, and its damage noted, once: as it is first read.
-  const auto loaded = [&](int i, const LoadedFrame& frame) {
+  const auto loaded = [&](int k, const LoadedFrame& frame) {
     if (!frame.picture) return;
     result.lastPicture = frame.picture;
     if (!frame.picture->Warning().empty())
-      result.damaged.emplace_back(paths[static_cast<std::size_t>(i)], QString::fromStdString(frame.picture->Warning()));
+      result.damaged.emplace_back(paths[static_cast<std::size_t>(sourceOf(k))],
+                                  QString::fromStdString(frame.picture->Warning()));
     tell.picture(frame.picture);
   };
   // The classic screen grows with its frames, failed build or not.
@@ -289,8 +398,9 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
   tell.progress(0, total);
   try {
     if (twoPasses) {
-      FramePipeline pipeline([&](int i) { return load(i, false); }, n, workers, window);
-      for (int i = 0; i < n; ++i) {
+      FramePipeline pipeline([&](int i) { return load(i, false); }, frames, workers, window);
+      for (int i = 0; i < frames; ++i) {
+        checkCancel();
         LoadedFrame frame = pipeline.take(i, idle);
         if (!frame.error.isEmpty()) return fail(frame.error);
         loaded(i, frame);
@@ -299,9 +409,11 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
       }
       encoder.endFirstPass();
     }
-    FramePipeline pipeline([&](int i) { return load(i, true); }, n, workers, window);
-    for (int i = 0; i < n; ++i) {
-      const FrameRow& row = rows[static_cast<std::size_t>(i)];
+    FramePipeline pipeline([&](int i) { return load(i, true); }, frames, workers, window);
+    for (int i = 0; i < frames; ++i) {
+      checkCancel();
+      const int source = sourceOf(i);
+      const FrameRow& row = rows[static_cast<std::size_t>(source)];
       const QString disposalText = trimBlanks(row.disposal);
       const std::optional<int> disposal = toInt(disposalText);
       if (!disposal) {
@@ -320,17 +432,20 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
       added.image = std::move(frame.canvas);
       added.prepared = std::move(frame.work);
       encoder.taken(added);
-      added.delayMs = delayMilliseconds(row.delay, delayRule, i, tell, prompter_);
+      added.delayMs = retimed ? clampedUnits(units[std::size_t(i)], delayRule, source, tell, prompter_) * delayRule.unitMs
+                              : delayMilliseconds(row.delay, delayRule, i, tell, prompter_);
       added.disposal = *disposal >= 1 && *disposal <= 3 ? *disposal : 0;
       try {
         encoder.add(std::move(added));
       } catch (const std::exception& e) {
         classicScreen();
-        return fail(ErrorTextNaming(e, paths[static_cast<std::size_t>(i)], inputs.wording));
+        return fail(ErrorTextNaming(e, paths[static_cast<std::size_t>(source)], inputs.wording));
       }
       result.frames = i + 1;
       tell.progress(++done, total);
     }
+  } catch (const BuildStopped&) {
+    return stopped();
   } catch (const std::exception& e) {
     classicScreen();
     return fail(ErrorText(e, inputs.wording));
@@ -341,6 +456,9 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
 
   try {
     encoder.endFrames();
+    checkCancel();
+  } catch (const BuildStopped&) {
+    return stopped();
   } catch (const std::exception& e) {
     return fail(ErrorText(e, inputs.wording));
   }
@@ -351,10 +469,14 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
   }
   const QString file = WithExtension(chosen, encoder.extension());
   try {
+    // Every encoder writes the file last, after its steps that wait calling idle.
+    checkCancel();
     encoder.finish(file);
     if (const int written = encoder.framesWritten(); written >= 0) result.frames = written;
     tell.written(file);
     result.sizeText = KilobyteText(FileSizeBytes(file));
+  } catch (const BuildStopped&) {
+    return stopped();
   } catch (const std::exception& e) {
     return fail(ErrorText(e, inputs.wording));
   }

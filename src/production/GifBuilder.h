@@ -11,9 +11,11 @@
 //   GifSplitter     "Load GIF": a GIF -> BMP frame files that fill the frame list
 //   BrowserPreview  the preview page
 //
-// A build, one route for every format: the rows are read once; the frame source decodes each
-// frame, places it on the canvas (unless the encoder takes pictures as loaded, as the classic
-// GIF writer does) and lets the encoder prepare it (reduce, convert), on the workers; this
+// A build, one route for every format: the rows are read once (and edited into a timeline
+// when the edits change it: Edits.h); the frame source decodes each frame, places it on the
+// canvas (unless the encoder takes pictures as loaded, as the classic GIF writer does, and no
+// picture edit is set), applies the picture edits and lets the encoder prepare it (reduce,
+// convert), on the workers; this
 // thread hands the frames to the encoder in row order and shows the boxes of their delays, so
 // boxes and bytes are those of one thread; the encoder's passes over all frames run
 // (Optimize); the caller is asked for the file name (the window's save dialog); the encoder
@@ -23,9 +25,11 @@
 #include "codec/Picture.h"
 #include "framelist/FrameListModel.h"
 #include "messages/Messages.h"
+#include "production/Edits.h"
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,6 +59,10 @@ struct BuildInputs {
   std::optional<BestGifOptions> bestGif;
   int quality = -1;       // lossy formats: 0..100, -1 the format's default
   bool lossless = false;  // WebP: lossless
+  // Shaping edits, applied by the frame source on the workers for every format; none: the
+  // build as described. Pictures edited: the canvas (the size above) is what the crop cuts,
+  // and the logical screen is the edited size.
+  Edits edits;
 };
 
 // Asked once the frames are ready: the file to write, given the proposed name; empty cancels.
@@ -94,8 +102,10 @@ struct BuildResult {
   enum class Outcome {
     NoImageFiles, // row 0 had no file name (box shown)
     BadSize,      // width or height neither empty nor a number, or out of range (box shown)
+    BadEdits,     // an edit does not fit the values allowed, the rows or the picture (box shown)
     Failed,       // an error box was shown; nothing saved
     Cancelled,    // no file name given
+    Stopped,      // stopped by cancel(): nothing written, no box
     Saved,
     Busy,         // called again (from idle) while a build runs: ignored
   };
@@ -127,6 +137,10 @@ public:
 
   // The whole build. Rows are read once, when it starts.
   BuildResult CreateAnimatedGif(const BuildInputs& inputs, const OutputPathQuery& outputPath);
+  // Asks the running build to stop (from the observer's idle, or any thread): its workers end
+  // after the frame in hand, nothing is written and an existing file stays as it was. The
+  // build then returns Stopped. Without a running build it does nothing.
+  void cancel();
 
   // Adds one frame to CurrentGif with the loop, delay, disposal and transparency rules of
   // the build in progress (options of the last CreateAnimatedGif call).
@@ -150,6 +164,7 @@ private:
   std::unique_ptr<class FrameEncoder> encoder_;  // the last build's
   class ClassicGifEncoder* classic_ = nullptr;   // encoder_ when it is the classic GIF writer
   bool running_ = false;
+  std::atomic<bool> cancelRequested_{false};
 };
 
 // Whether a delay cell (milliseconds) is a whole number below the classic build's floor of 10

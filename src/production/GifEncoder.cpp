@@ -1,8 +1,11 @@
 #include "production/GifEncoder.h"
 
+#include "codec/FileReplace.h"
 #include "production/ProductionTexts.h"
 
 #include <QFile>
+
+#include <algorithm>
 
 namespace framora {
 
@@ -43,8 +46,16 @@ void ClassicGifEncoder::begin(const FrameEncoderSettings& settings) {
   autoTransIndex_ = -1;
 }
 
-std::shared_ptr<FrameWork> ClassicGifEncoder::prepare(const Picture& picture, const RgbaImage&) const {
-  return std::make_shared<Prepared>(Reduce(picture));
+std::shared_ptr<FrameWork> ClassicGifEncoder::prepare(const Picture& picture, const RgbaImage& canvas) const {
+  if (canvas.pixels.empty()) return std::make_shared<Prepared>(Reduce(picture));
+  // An edited frame: its colours in true colour (see-through pixels keep theirs; Transparent
+  // picks its colour as in any frame).
+  Bitmap colours(canvas.width, canvas.height, 24);
+  for (int y = 0; y < canvas.height; ++y) {
+    std::uint8_t* row = colours.row(y);
+    for (int x = 0; x < canvas.width; ++x) std::copy_n(canvas.at(x, y), 3, row + 3 * x);
+  }
+  return std::make_shared<Prepared>(PrepareFrame(colours, reduction_));
 }
 
 void ClassicGifEncoder::taken(const EncoderFrame& frame) {
@@ -90,13 +101,16 @@ void ClassicGifEncoder::endFrames() {
 }
 
 void ClassicGifEncoder::finish(const QString& path) {
+  // The file is written last, on this thread, so that a build stopped while idling writes nothing.
   const std::string target = QFile::encodeName(path).toStdString();
+  std::vector<std::uint8_t> bytes;
   if (settings_.threads <= 1) {
-    RunWithIdle([&] { image_.SaveToFile(target); }, settings_.idle);
-    return;
+    RunWithIdle([&] { bytes = image_.SaveToBytes(); }, settings_.idle);
+  } else {
+    const GIFImage::EncodedFrames encoded = EncodeFramesOnWorkers(image_, settings_.threads, settings_.idle);
+    RunWithIdle([&] { bytes = image_.SaveToBytes(encoded); }, settings_.idle);
   }
-  const GIFImage::EncodedFrames encoded = EncodeFramesOnWorkers(image_, settings_.threads, settings_.idle);
-  RunWithIdle([&] { image_.SaveToFile(target, encoded); }, settings_.idle);
+  WriteFileReplacing(target, bytes);
 }
 
 } // namespace framora

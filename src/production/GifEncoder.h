@@ -1,6 +1,6 @@
 #pragma once
 // The classic GIF writer as a frame encoder. It takes each picture as loaded, not on a
-// canvas: its reduction (the image's settings, the Transparent colour kept exact) runs on the
+// canvas (unless the build edits the pictures: then the edited canvas in true colour): its reduction (the image's settings, the Transparent colour kept exact) runs on the
 // build's workers, the logical screen grows to the largest frame, and each frame gets the
 // build's loop, delay (in hundredths), disposal and transparency. Optimize (one global colour
 // map) runs before the file name is asked; each frame is LZW-encoded on the workers, then

@@ -32,7 +32,7 @@ AviTexts AviTexts::forLanguage(Language language) {
             QStringLiteral("AVI kann nicht geöffnet werden!"),
             QStringLiteral("AVI enthält mehr als 500 Einzelbilder. Für Gif-Animationen können 500 Bilder "
                            "verwendet werden."),
-            QStringLiteral("Einzelbilder konnten nicht gespeichert werden in: ")};
+            QStringLiteral("Einzelbilder konnten nicht gespeichert werden in: "), Language::German};
   return {QStringLiteral("Save frames now?"), QStringLiteral("Frames saved"), QStringLiteral("Could not open AVI file!"),
           QStringLiteral("AVI contains more than 500 frames. 500 frames can be used for gif animation."),
           QStringLiteral("Frames could not be saved in: ")};
@@ -61,6 +61,31 @@ QStringList AviInfoLines(const QString& path, int width, int height, double runT
           QStringLiteral("Run time  sec: ") + QString::number(std::llround(runTimeSeconds)),
           QStringLiteral("Images:        ") + QString::number(end),
           QStringLiteral("Delay ms:      ") + QString::number(frameDelay)};
+}
+
+QString VideoPart::problem(double runTimeSeconds, Language language) const {
+  const bool english = language == Language::English;
+  const auto seconds = [](double s) { return QString::number(s, 'f', 2); };
+  if (fromSeconds < 0 || toSeconds < 0 || framesPerSecond < 0 || width < 0 || height < 0)
+    return english ? QStringLiteral("Times, frame rate and size cannot be negative.")
+                   : QStringLiteral("Zeiten, Bildrate und Gr\u00f6\u00dfe k\u00f6nnen nicht negativ sein.");
+  if (toSeconds > 0 && toSeconds <= fromSeconds)
+    return english ? QStringLiteral("The end (%1 s) must lie after the start (%2 s).").arg(seconds(toSeconds), seconds(fromSeconds))
+                   : QStringLiteral("Das Ende (%1 s) muss nach dem Anfang (%2 s) liegen.").arg(seconds(toSeconds), seconds(fromSeconds));
+  if (runTimeSeconds > 0 && fromSeconds >= runTimeSeconds)
+    return english ? QStringLiteral("The start (%1 s) lies beyond the video's end (%2 s).")
+                         .arg(seconds(fromSeconds), seconds(runTimeSeconds))
+                   : QStringLiteral("Der Anfang (%1 s) liegt hinter dem Ende des Videos (%2 s).")
+                         .arg(seconds(fromSeconds), seconds(runTimeSeconds));
+  return {};
+}
+
+std::pair<int, int> PartFrameSize(const VideoPart& part, int w, int h) {
+  if (w <= 0 || h <= 0) return {std::max(0, part.width), std::max(0, part.height)};
+  if (part.width > 0 && part.height > 0) return {part.width, part.height};
+  if (part.width > 0) return {part.width, std::max(1, static_cast<int>(std::lround(double(part.width) * h / w)))};
+  if (part.height > 0) return {std::max(1, static_cast<int>(std::lround(double(part.height) * w / h))), part.height};
+  return {w, h};
 }
 
 namespace {
@@ -229,10 +254,10 @@ long long countFramesByDecoding(const QString& path, const std::function<void()>
 }
 
 // Frames of another size (a stream that changes size) are scaled to the video's size.
-bool toRgb(const AVFrame* frame, av::SwsPtr& sws, Bitmap& out) {
+bool toRgb(const AVFrame* frame, av::SwsPtr& sws, Bitmap& out, int flags = SWS_BICUBIC) {
   SwsContext* ctx = sws_getCachedContext(sws.release(), frame->width, frame->height,
                                          static_cast<AVPixelFormat>(frame->format), out.width(), out.height(),
-                                         AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+                                         AV_PIX_FMT_RGB24, flags, nullptr, nullptr, nullptr);
   sws.reset(ctx);
   if (!ctx) return false;
   uint8_t* dst[4] = {out.data().data(), nullptr, nullptr, nullptr};
@@ -254,6 +279,75 @@ void quietLibav() {
     return true;
   }();
   (void)once;
+}
+
+// The frames of a chosen part: from its start (after a seek to the key frame before it) to its
+// end, the first frame of every 1/fps slot, scaled to the part's size, numbered from 1.
+void extractPart(AVFormatContext* fmt, AVStream* stream, AVCodecContext* codec, AVFrame* frame,
+                 const AviExtractRequest& request, long long expected, int cap, double videoRate,
+                 AviExtractResult& result, const std::function<void(const QString&)>& addLine,
+                 std::optional<std::pair<MessageKind, QString>>& lastWord) {
+  const VideoPart& part = request.part;
+  const double timeBase = av_q2d(stream->time_base);
+  const std::int64_t origin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+  if (part.fromSeconds > 0 && timeBase > 0 &&
+      av_seek_frame(fmt, stream->index, origin + static_cast<std::int64_t>(part.fromSeconds / timeBase),
+                    AVSEEK_FLAG_BACKWARD) >= 0)
+    avcodec_flush_buffers(codec);
+  FrameReader reader(fmt, stream->index, codec);
+  av::SwsPtr sws;
+  Bitmap rgb;
+  // Half a frame of slack, so that a time rounded by the container still counts as on time.
+  const double slack = 0.5 / std::max(1.0, videoRate);
+  const double slot = part.framesPerSecond > 0 ? 1.0 / part.framesPerSecond : 0.0;
+  double nextTime = part.fromSeconds;
+  long long decoded = 0, taken = 0;
+  const int total = static_cast<int>(std::max<long long>(expected, 1));
+  while (taken < cap) {
+    const int got = reader.next(frame);
+    if (got == 0) break;  // the video ended before the part
+    if (got < 0) {
+      lastWord.emplace(MessageKind::Warning, kTextErrorCreatingFrame + QString::number(decoded));
+      result.outcome = AviOutcome::FrameError;
+      return;
+    }
+    ++decoded;
+    const std::int64_t pts = frame->best_effort_timestamp;
+    // Without timestamps the frames are taken to follow at the video's rate.
+    const double t = pts != AV_NOPTS_VALUE && timeBase > 0 ? (pts - origin) * timeBase : (decoded - 1) / videoRate;
+    if (part.toSeconds > 0 && t >= part.toSeconds - slack) {
+      av_frame_unref(frame);
+      break;
+    }
+    if (t < nextTime - slack) {
+      av_frame_unref(frame);
+      continue;
+    }
+    if (slot > 0)
+      while (nextTime <= t + slack) nextTime += slot;
+    if (rgb.empty()) {
+      const auto [w, h] = PartFrameSize(part, result.width > 0 ? result.width : frame->width,
+                                        result.height > 0 ? result.height : frame->height);
+      if (w > 0 && h > 0 && w <= kMaxFrameSide && h <= kMaxFrameSide &&
+          av_image_check_size(static_cast<unsigned>(w), static_cast<unsigned>(h), 0, nullptr) == 0)
+        rgb = Bitmap(w, h, 24);
+    }
+    if (rgb.empty() || !toRgb(frame, sws, rgb, SWS_LANCZOS)) {
+      av_frame_unref(frame);
+      lastWord.emplace(MessageKind::Warning, kTextErrorCreatingFrame + QString::number(decoded - 1));
+      result.outcome = AviOutcome::FrameError;
+      return;
+    }
+    av_frame_unref(frame);
+    const QString name = framePath(request.folder, ++taken);
+    if (saveFrame(rgb, name)) {
+      result.saved = true;
+      result.frameFiles.append(name);
+      addLine(name);
+    }
+    if (request.progress)
+      request.progress(static_cast<int>(std::min<long long>(taken, total)), total);
+  }
 }
 
 }  // namespace
@@ -308,6 +402,15 @@ AviExtractResult ExtractAviFrames(const QString& path, const AviExtractRequest& 
       return result;
     }
 
+    const VideoPart& part = request.part;
+    if (const QString problem = part.problem(result.runTimeSeconds, request.texts.language); !problem.isEmpty()) {
+      codec.reset();
+      fmt.reset();
+      show(MessageKind::Error, problem, kTextErrorCaption);
+      result.outcome = AviOutcome::BadPart;
+      return result;
+    }
+
     const long long start = 0;
     // While counting, progress says "busy" (0 of 0) so a window can keep painting.
     std::function<void()> alive;
@@ -315,11 +418,25 @@ AviExtractResult ExtractAviFrames(const QString& path, const AviExtractRequest& 
     long long end = start + (stream->nb_frames > 0 ? stream->nb_frames : countFramesByDecoding(path, alive));
     result.frames = end;
     addLine(QStringLiteral("Images:        ") + QString::number(end));
-    result.frameDelay = SuggestedFrameDelay(result.runTimeSeconds, end);
+    result.frameDelay = part.framesPerSecond > 0 ? static_cast<int>(std::lround(1000.0 / part.framesPerSecond))
+                                                 : SuggestedFrameDelay(result.runTimeSeconds, end);
     addLine(QStringLiteral("Delay ms:      ") + QString::number(*result.frameDelay));
 
     const int cap = std::max(0, request.maxFrames);
-    if (end > cap) {
+    // A part's frames are known only once decoded: its span at its rate says whether to warn.
+    const double videoRate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0
+                                 ? av_q2d(stream->avg_frame_rate)
+                                 : (result.runTimeSeconds > 0 ? double(end) / result.runTimeSeconds : 25.0);
+    const double partEnd = part.toSeconds > 0 && (result.runTimeSeconds <= 0 || part.toSeconds < result.runTimeSeconds)
+                               ? part.toSeconds
+                               : result.runTimeSeconds;
+    const long long partFrames =
+        part.whole() ? end
+                     : std::min<long long>(end, static_cast<long long>(std::ceil(
+                                                    std::max(0.0, partEnd - part.fromSeconds) *
+                                                    (part.framesPerSecond > 0 ? std::min(part.framesPerSecond, videoRate)
+                                                                              : videoRate) - 1e-6)));
+    if (partFrames > cap) {
       result.capped = true;
       show(MessageKind::Warning, request.texts.tooManyFrames);
       end = cap;
@@ -335,33 +452,38 @@ AviExtractResult ExtractAviFrames(const QString& path, const AviExtractRequest& 
       return result;
     }
 
-    // Decoding to the video's own size; a header without a size takes the first frame's.
-    FrameReader reader(fmt.get(), index, codec.get());
-    av::SwsPtr sws;
-    Bitmap rgb;
-    const int total = static_cast<int>(end - start);
-    for (long long p = start; p < end; ++p) {
-      const int got = reader.next(frame.get());
-      if (got > 0 && rgb.empty()) {
-        const int w = result.width > 0 ? result.width : frame->width;
-        const int h = result.height > 0 ? result.height : frame->height;
-        // A header may claim any size; the picture has to be one a BMP file can hold.
-        if (w > 0 && h > 0 && w <= kMaxFrameSide && h <= kMaxFrameSide && av_image_check_size(static_cast<unsigned>(w), static_cast<unsigned>(h), 0, nullptr) == 0)
-          rgb = Bitmap(w, h, 24);
+    if (!part.whole()) {
+      extractPart(fmt.get(), stream, codec.get(), frame.get(), request, std::min<long long>(partFrames, cap), cap,
+                  videoRate, result, addLine, lastWord);
+    } else {
+      // Decoding to the video's own size; a header without a size takes the first frame's.
+      FrameReader reader(fmt.get(), index, codec.get());
+      av::SwsPtr sws;
+      Bitmap rgb;
+      const int total = static_cast<int>(end - start);
+      for (long long p = start; p < end; ++p) {
+        const int got = reader.next(frame.get());
+        if (got > 0 && rgb.empty()) {
+          const int w = result.width > 0 ? result.width : frame->width;
+          const int h = result.height > 0 ? result.height : frame->height;
+          // A header may claim any size; the picture has to be one a BMP file can hold.
+          if (w > 0 && h > 0 && w <= kMaxFrameSide && h <= kMaxFrameSide && av_image_check_size(static_cast<unsigned>(w), static_cast<unsigned>(h), 0, nullptr) == 0)
+            rgb = Bitmap(w, h, 24);
+        }
+        if (got <= 0 || rgb.empty() || !toRgb(frame.get(), sws, rgb)) {
+          lastWord.emplace(MessageKind::Warning, kTextErrorCreatingFrame + QString::number(p));
+          result.outcome = AviOutcome::FrameError;
+          break;
+        }
+        av_frame_unref(frame.get());
+        const QString name = framePath(request.folder, p + 1);
+        if (saveFrame(rgb, name)) {
+          result.saved = true;
+          result.frameFiles.append(name);
+          addLine(name);
+        }
+        if (request.progress) request.progress(static_cast<int>(p - start + 1), total);
       }
-      if (got <= 0 || rgb.empty() || !toRgb(frame.get(), sws, rgb)) {
-        lastWord.emplace(MessageKind::Warning, kTextErrorCreatingFrame + QString::number(p));
-        result.outcome = AviOutcome::FrameError;
-        break;
-      }
-      av_frame_unref(frame.get());
-      const QString name = framePath(request.folder, p + 1);
-      if (saveFrame(rgb, name)) {
-        result.saved = true;
-        result.frameFiles.append(name);
-        addLine(name);
-      }
-      if (request.progress) request.progress(static_cast<int>(p - start + 1), total);
     }
   }  // decoder, stream and file released here, before any box
 

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace framora {
 
@@ -26,6 +27,7 @@ struct AviTexts {
   QString cannotOpenAvi;
   QString tooManyFrames;
   QString framesNotWritten;  // followed by the folder; shown when not one frame file could be written
+  Language language = Language::English;  // for the texts made on the spot (VideoPart::problem)
   static AviTexts forLanguage(Language language);
 };
 
@@ -50,12 +52,28 @@ QString AviFrameFileName(long long number);
 QStringList AviInfoLines(const QString& path, int width, int height, double runTimeSeconds, long long end,
                          int frameDelay);
 
+// What of a video the extraction takes. The default, the whole video at its own size and
+// rate, is the classic extraction; anything else numbers the frames taken from avframe01.
+struct VideoPart {
+  double fromSeconds = 0;      // frames shown at or after this time
+  double toSeconds = 0;        // frames shown before this time; 0: to the end
+  double framesPerSecond = 0;  // at most this many frames a second, the first of each slot; 0: every frame
+  int width = 0, height = 0;   // 0: the video's; one of them 0: it keeps the video's proportions
+  bool whole() const { return fromSeconds <= 0 && toSeconds <= 0 && framesPerSecond <= 0 && width <= 0 && height <= 0; }
+  // What is wrong with it for a video of this run time (0: unknown); empty when fine.
+  QString problem(double runTimeSeconds, Language language) const;
+};
+
+// The size frames of a video of w x h get with the part's width and height (even halves round up).
+std::pair<int, int> PartFrameSize(const VideoPart& part, int w, int h);
+
 struct AviExtractRequest {
   QString folder;                        // where the frame files go, without trailing separator
   AviTexts texts = AviTexts::forLanguage(Language::English);
   Prompter* prompter = nullptr;          // message boxes and the question; none shown when null
   std::optional<bool> saveFrames;        // when set, the question is not asked and this is the answer
   int maxFrames = kMaxAviFrames;         // more frames than this: warning, then only these
+  VideoPart part;                        // the whole video unless chosen otherwise
   std::function<void(const QString&)> addLine;     // each info line and written frame path, as it comes
   // After every frame position handled; (0, 0) now and then while a video without a frame
   // count is counted.
@@ -67,6 +85,7 @@ enum class AviOutcome {
   NoVideoStream,  // info lines 1-4 listed
   NoDecoder,      // info lines 1-4 listed
   Declined,       // six info lines, no frames
+  BadPart,        // the part chosen does not fit the video (box shown): info lines 1-4 listed
   FrameError,     // a frame could not be decoded; frames before it were written
   Done,
 };

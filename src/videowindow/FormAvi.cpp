@@ -3,6 +3,7 @@
 #include "platform/Prompter.h"
 #include "video/FrameListSink.h"
 #include "video/VideoExtractor.h"
+#include "videowindow/VideoPartBar.h"
 #include "videowindow/VideoPlayerWidget.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMenu>
+#include <QMediaPlayer>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -71,6 +73,10 @@ FormAvi::FormAvi(Prompter& prompter, QWidget* parent)
   PanelAvi->setFont(QFont(QStringLiteral("Century Gothic"), 10));
   Player1 = new VideoPlayerWidget(PanelAvi);
   Player1->setObjectName(QStringLiteral("Player1"));
+  partBar_ = new VideoPartBar;
+  Player1->addRow(partBar_);
+  if (QMediaPlayer* media = Player1->player()) partBar_->setPositionSource([media] { return media->position(); });
+  connect(partBar_, &VideoPartBar::extractRequested, this, &FormAvi::extractPart);
 
   Memo1 = new QPlainTextEdit(client_);
   Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -144,6 +150,8 @@ void FormAvi::FormShow() {
   AviFileName.clear();
   AviFrameDelay = 0;
   Memo1->clear();
+  partBar_->setPart({});
+  partBar_->setExtractEnabled(false);
   ApplyLanguage();
 }
 
@@ -155,6 +163,7 @@ void FormAvi::ApplyLanguage() {
   ButtonAbort->setText(english ? QStringLiteral("Close") : QStringLiteral("Schliessen"));
   Open1->setText(english ? QStringLiteral("Load") : QStringLiteral("Laden"));
   Quit1->setText(english ? QStringLiteral("Quit") : QStringLiteral("Schliessen"));
+  partBar_->applyLanguage(LanguageOfSetting(Language));
   Player1->setUnavailableText(
       english ? QStringLiteral("Video playback is not available: Qt Multimedia has no working media backend "
                                "(its FFmpeg plug-in comes with the package libqt6multimedia6). "
@@ -174,7 +183,14 @@ void FormAvi::ButtonOpenClick() {
 void FormAvi::openFile(const QString& path) {
   Memo1->clear();
   AviFileName = path;
+  partBar_->setExtractEnabled(true);
   PlayAvi(AviFileName);
+  ExtractAviFrames(AviFileName);
+}
+
+void FormAvi::extractPart() {
+  if (AviFileName.isEmpty()) return;
+  Memo1->clear();
   ExtractAviFrames(AviFileName);
 }
 
@@ -189,6 +205,7 @@ bool FormAvi::ExtractAviFrames(const QString& path) {
   request.folder = FPath;
   request.texts = AviTexts::forLanguage(LanguageOfSetting(Language));
   request.prompter = &prompter_;
+  request.part = partBar_->part();
   request.addLine = [this](const QString& line) { Memo1->appendPlainText(line); };
   request.progress = [this](int done, int total) {
     if (!ProgressAvi->isVisible()) {

@@ -21,6 +21,7 @@ namespace framora {
 
 class FrameListSink;
 class Prompter;
+class VideoPartBar;
 class VideoPlayerWidget;
 
 class FormAvi : public QDialog {
@@ -68,6 +69,10 @@ public:
   bool ExtractAviFrames(const QString& path);
 
   VideoPlayerWidget* player() const { return Player1; }
+  // Below the player: the part of the video to extract; the whole video each time the window shows.
+  VideoPartBar* partBar() const { return partBar_; }
+  // The bar's Extract: the open video again, with the part chosen.
+  void extractPart();
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -86,6 +91,7 @@ private:
   QWidget* Gradient1;
   QWidget* PanelAvi;
   VideoPlayerWidget* Player1;
+  VideoPartBar* partBar_;
   QPlainTextEdit* Memo1;
   QPushButton* ButtonOpen;
   QPushButton* ButtonSave;

@@ -73,6 +73,8 @@ VideoPlayerWidget::VideoPlayerWidget(QWidget* parent)
   updateControls();
 }
 
+void VideoPlayerWidget::addRow(QWidget* row) { static_cast<QVBoxLayout*>(layout())->addWidget(row); }
+
 bool VideoPlayerWidget::playbackAvailable() const { return player_ != nullptr; }
 
 void VideoPlayerWidget::setUnavailableText(const QString& text) { unavailable_->setText(text); }

@@ -32,6 +32,9 @@ public:
   bool stretchToFit() const { return stretch_; }
   void setStretchToFit(bool on);
 
+  // A row of the window's own below the play controls (the widget is taken over).
+  void addRow(QWidget* row);
+
   // Where the picture is shown inside the video area (for the layout and its tests).
   QRect pictureGeometry() const;
 

@@ -78,6 +78,37 @@ TEST_F(StillViewTest, ShowsPictureAtOwnSizeOrStretchedWithPanelBehindTransparenc
   EXPECT_EQ(view->objectName(), QStringLiteral("Image1"));
 }
 
+TEST(PreviewRect, OwnSizeWhenItFitsScaledDownKeepingProportionsWhenNotStretchedOnF4) {
+  const QRect area(2, 3, 420, 400);
+  struct Case {
+    QSize picture;
+    bool stretch;
+    QRect want;
+  } cases[] = {
+      {{160, 120}, false, {2, 3, 160, 120}},   // fits: as ever, from the top-left corner
+      {{420, 400}, false, {2, 3, 420, 400}},   // exactly the area
+      {{1920, 1080}, false, {2, 3, 420, 236}}, // wide: the width decides
+      {{300, 800}, false, {2, 3, 150, 400}},   // tall: the height decides
+      {{160, 120}, true, area},                // F4: the whole area, small or large
+      {{1920, 1080}, true, area},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(widgets::PreviewRect(c.picture, area, c.stretch), c.want) << c.picture.width() << "x" << c.picture.height();
+}
+
+// A picture larger than the view is seen whole: its bottom-right corner lies inside the view.
+TEST_F(StillViewTest, PictureLargerThanTheViewIsScaledDownToFit) {
+  QImage img(32, 16, QImage::Format_RGB32);
+  img.fill(test::kGifColours[0]);
+  for (int y = 8; y < 16; ++y)
+    for (int x = 16; x < 32; ++x) img.setPixelColor(x, y, test::kGifColours[2]);
+  const QString path = dir.filePath("big.png");
+  ASSERT_TRUE(img.save(path));
+  view->LoadFromFile(path);
+  // 32 x 16 into 8 x 8: 8 x 4 at the top, red with a blue bottom-right quarter, panel below.
+  EXPECT_EQ(painted(1), (Rows{"RRRR", "RRBB", "PPPP", "PPPP"}));
+}
+
 TEST_F(StillViewTest, MultiImageGifAnimatesFromFirstDrawingUntilReplaced) {
   // Frame 1 is cleared (disposal 2) to transparency before frame 2.
   view->LoadFromFile(gif("a.gif", {solid(0, 0, 4, 4, 0, 0), solid(0, 0, 2, 2, 1, 2, 2), solid(2, 2, 2, 2, 2, 10)}));

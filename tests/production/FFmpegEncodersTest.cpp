@@ -6,6 +6,8 @@
 #include "platform/Paths.h"
 #include "production/FFmpegEncoders.h"
 
+#include "OutputDecoders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,15 +22,13 @@
 #include <cstdint>
 #include <numeric>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
-#include <webp/demux.h>
 
 namespace framora {
 namespace {
+
+using test::Decoded;
+using test::DecodeWebP;
+using test::DecodeWithFFmpeg;
 
 std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -61,47 +61,6 @@ const std::vector<int> kDelays = {40, 60, 100, 20, 240, 80, 120, 140, 60, 200};
 // All multiples of the first (a video encoder can start at once).
 const std::vector<int> kStepFirst = {20, 40, 60, 20, 100, 20, 80, 40, 20, 60};
 
-struct Decoded {
-  int width = 0, height = 0;
-  int loops = -1;  // 0: forever; -1: not read
-  std::vector<RgbaImage> frames;
-  std::vector<int> durationsMs;
-};
-
-Decoded DecodeWebP(const std::string& file) {
-  QFile f(QString::fromStdString(file));
-  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-  const QByteArray bytes = f.readAll();
-  WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
-  WebPAnimDecoderOptions options;
-  WebPAnimDecoderOptionsInit(&options);
-  options.color_mode = MODE_RGBA;
-  Decoded out;
-  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
-  if (!decoder) {
-    ADD_FAILURE() << "libwebpdemux cannot read " << file;
-    return out;
-  }
-  WebPAnimInfo info;
-  WebPAnimDecoderGetInfo(decoder, &info);
-  out.width = static_cast<int>(info.canvas_width);
-  out.height = static_cast<int>(info.canvas_height);
-  out.loops = static_cast<int>(info.loop_count);
-  int previous = 0;
-  while (WebPAnimDecoderHasMoreFrames(decoder)) {
-    std::uint8_t* pixels = nullptr;
-    int timestamp = 0;
-    if (!WebPAnimDecoderGetNext(decoder, &pixels, &timestamp)) break;
-    RgbaImage frame(out.width, out.height);
-    std::copy_n(pixels, frame.pixels.size(), frame.pixels.begin());
-    out.frames.push_back(std::move(frame));
-    out.durationsMs.push_back(timestamp - previous);
-    previous = timestamp;
-  }
-  WebPAnimDecoderDelete(decoder);
-  return out;
-}
-
 // num_plays of the APNG's acTL chunk (FFmpeg's demuxer keeps it to itself).
 int ApngPlays(const std::string& file) {
   QFile f(QString::fromStdString(file));
@@ -111,64 +70,6 @@ int ApngPlays(const std::string& file) {
   if (at < 0 || at + 12 > bytes.size()) return -1;
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.constData() + at + 8);
   return (p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-}
-
-Decoded DecodeWithFFmpeg(const std::string& file) {
-  Decoded out;
-  AVFormatContext* input = nullptr;
-  if (avformat_open_input(&input, file.c_str(), nullptr, nullptr) < 0) {
-    ADD_FAILURE() << "FFmpeg cannot open " << file;
-    return out;
-  }
-  avformat_find_stream_info(input, nullptr);
-  const int index = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  EXPECT_GE(index, 0);
-  AVStream* stream = input->streams[index];
-  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-  AVCodecContext* context = avcodec_alloc_context3(codec);
-  avcodec_parameters_to_context(context, stream->codecpar);
-  EXPECT_GE(avcodec_open2(context, codec, nullptr), 0);
-  out.width = context->width;
-  out.height = context->height;
-  AVPacket* packet = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  std::vector<int> starts;
-  int lastDuration = 0;
-  const auto ms = [&](std::int64_t t) {
-    return static_cast<int>(av_rescale_q(t, stream->time_base, AVRational{1, 1000}));
-  };
-  const auto receive = [&] {
-    while (avcodec_receive_frame(context, frame) >= 0) {
-      RgbaImage image(frame->width, frame->height);
-      SwsContext* sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                       frame->width, frame->height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr,
-                                       nullptr, nullptr);
-      std::uint8_t* planes[1] = {image.pixels.data()};
-      const int strides[1] = {frame->width * 4};
-      sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
-      sws_freeContext(sws);
-      out.frames.push_back(std::move(image));
-      starts.push_back(ms(frame->best_effort_timestamp));
-      lastDuration = ms(frame->pkt_duration);
-    }
-  };
-  while (av_read_frame(input, packet) >= 0) {
-    if (packet->stream_index == index) {
-      avcodec_send_packet(context, packet);
-      receive();
-    }
-    av_packet_unref(packet);
-  }
-  avcodec_send_packet(context, nullptr);
-  receive();
-  // Each frame lasts from its time to the next one's; the last one as its packet says.
-  for (std::size_t k = 0; k < starts.size(); ++k)
-    out.durationsMs.push_back(k + 1 < starts.size() ? starts[k + 1] - starts[k] : lastDuration);
-  av_frame_free(&frame);
-  av_packet_free(&packet);
-  avcodec_free_context(&context);
-  avformat_close_input(&input);
-  return out;
 }
 
 // PSNR of the colours over the pixels opaque in the source (all of them with `allPixels`).

@@ -10,6 +10,7 @@
 #include "platform/TextFile.h"
 
 #include <QDir>
+#include <QDirIterator>
 
 namespace framora::test {
 namespace {
@@ -497,6 +498,77 @@ TEST_F(BuildTest, ABuildStartedWhileOneRunsIsIgnored) {
   EXPECT_EQ(buildSavingAs("out.gif").outcome, BuildResult::Outcome::Saved);
   EXPECT_EQ(inner.outcome, BuildResult::Outcome::Busy);
   EXPECT_EQ(builder.CurrentGif()->Images().Count(), 2);
+}
+
+// ---- cancel ----------------------------------------------------------------------------------
+
+// A build stopped while it reads the frames or while it encodes after the name was given:
+// every encoder, one thread or several; the old file and the folders stay exactly as they were.
+TEST_F(BuildTest, AStoppedBuildWritesNothingAndLeavesTheOldFile) {
+  QTemporaryDir tmp;
+  TempPathOverride redirect{tmp.path()};
+  std::vector<FrameRow> rows;
+  for (int i = 0; i < 6; ++i) rows.push_back({frame(i, 40, 30), "500", "0"});
+  setRows(model, rows);
+  const QByteArray old("not touched");
+  struct Case {
+    const char* output;
+    bool best;
+    bool whileWriting;
+    int dedupe = -1;  // with duplicates sought, the first reading is the one stopped
+  };
+  for (const Case& c : {Case{"out.gif", false, false}, Case{"out.gif", false, true}, Case{"out.gif", true, false},
+                        Case{"out.gif", true, true}, Case{"out.webp", false, false}, Case{"out.webp", false, true},
+                        Case{"out.gif", false, false, 0}}) {
+    for (const int threads : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << c.output << " best " << c.best << " while writing " << c.whileWriting
+                                      << " threads " << threads);
+      const QString target = path(QString::fromLatin1(c.output));
+      {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+      }
+      const QStringList folderBefore = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+      in.outputName = target;
+      in.bestGif = c.best ? std::optional<BestGifOptions>(BestGifOptions{}) : std::nullopt;
+      in.edits.dedupeThreshold = c.dedupe;
+      builder.threadCount = threads;
+      bool named = false, cursorOn = false;
+      QString info = QStringLiteral("unset");
+      observer.busyCursor = [&](bool on) { cursorOn = on; };
+      observer.panelInfo = [&](const QString& text) { info = text; };
+      observer.progressCall = [&](int done, int) {
+        if (!c.whileWriting && done == 2) builder.cancel();
+      };
+      observer.idleCall = [&] {
+        if (named) builder.cancel();
+      };
+      prompter.messages.clear();
+      const BuildResult r = builder.CreateAnimatedGif(in, [&](const QString&) {
+        named = true;
+        return target;
+      });
+      EXPECT_EQ(r.outcome, BuildResult::Outcome::Stopped);
+      EXPECT_EQ(named, c.whileWriting);
+      EXPECT_EQ(bytes(target), old);
+      EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), folderBefore);
+      for (QDirIterator it(tmp.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+        ADD_FAILURE() << "left behind: " << it.next().toStdString();
+      EXPECT_TRUE(prompter.messages.isEmpty());
+      EXPECT_EQ(builder.CurrentGif(), nullptr);
+      EXPECT_FALSE(cursorOn);
+      EXPECT_TRUE(info.isEmpty());
+    }
+  }
+  // The next build is not stopped by the last one's request.
+  observer.progressCall = nullptr;
+  observer.idleCall = nullptr;
+  in.outputName = QStringLiteral("animation.gif");
+  in.bestGif.reset();
+  in.edits = {};
+  EXPECT_EQ(buildSavingAs("out.gif").outcome, BuildResult::Outcome::Saved);
+  EXPECT_NE(bytes(path("out.gif")), old);
 }
 
 TEST_F(BuildTest, StillPictureFollowsEveryFrameAndKeepsTheLast) {

@@ -78,6 +78,7 @@ protected:
   QTemporaryDir dir;
   QString frames;  // output folder
   ScriptedPrompter prompter;
+  VideoPart part;  // what run() extracts
 
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
@@ -97,6 +98,7 @@ protected:
     request.folder = frames;
     request.texts = AviTexts::forLanguage(language);
     request.prompter = &prompter;
+    request.part = part;
     return ExtractAviFrames(path, request);
   }
 
@@ -183,6 +185,70 @@ INSTANTIATE_TEST_SUITE_P(
         // A bare MJPEG stream has neither rate nor duration: run time 0 and the fallback delay.
         VideoCase{"RawStreamWithoutRate", "g.mjpeg", {"mjpeg", AV_CODEC_ID_MJPEG, 20, 5}, 100, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A part of a 10-second video of 50 frames (frame i shown from i / 5 s): its frames by their
+// times, at most the rate chosen, at the size chosen, numbered from 1; the info lines as for
+// the whole video but for the delay of a chosen rate.
+TEST_F(ExtractTest, APartTakesItsTimesRateAndSize) {
+  struct Case {
+    const char* name;
+    TestVideoSpec spec;
+    VideoPart part;
+    int first, step, count;  // frames taken: first, first + step, ...
+    int width, height, delay;
+  };
+  const TestVideoSpec avi{"avi", AV_CODEC_ID_MJPEG, 50, 5};
+  const TestVideoSpec mp4{"mp4", AV_CODEC_ID_MPEG4, 50, 5, 32, 24, 2};
+  for (const Case& c : {Case{"2 s to 6 s", avi, {2, 6}, 10, 1, 20, 32, 24, 200},
+                        Case{"2 s to 6 s at 2.5 fps", avi, {2, 6, 2.5}, 10, 2, 10, 32, 24, 400},
+                        Case{"from 8 s at 1 fps", avi, {8, 0, 1}, 40, 5, 2, 32, 24, 1000},
+                        Case{"half the width", avi, {0, 0, 0, 16}, 0, 1, 50, 16, 12, 200},
+                        Case{"given size", avi, {0, 1, 0, 64, 20}, 0, 1, 5, 64, 20, 200},
+                        Case{"seek past B-frames", mp4, {5.2, 7, 0, 0, 48}, 26, 1, 9, 64, 48, 200}}) {
+    SCOPED_TRACE(c.name);
+    QDir(frames).removeRecursively();
+    QDir().mkpath(frames);
+    prompter.messages.clear();
+    part = c.part;
+    const QString path = make(QStringLiteral("part.") + c.spec.format, c.spec);
+    const AviExtractResult r = run(path);
+    ASSERT_EQ(r.outcome, AviOutcome::Done) << r.message.toStdString();
+    EXPECT_EQ(r.lines[4], "Images:        50");
+    EXPECT_EQ(r.lines[5], "Delay ms:      " + QString::number(c.delay));
+    EXPECT_EQ(r.frameDelay, c.delay);
+    ASSERT_EQ(r.frameFiles.size(), c.count);
+    EXPECT_EQ(r.lines.mid(6), r.frameFiles);
+    EXPECT_EQ(framesOnDisk().size(), c.count);
+    for (int n = 1; n <= c.count; ++n) {
+      EXPECT_EQ(r.frameFiles[n - 1], framePath(n));
+      expectFrame(n, c.first + (n - 1) * c.step, c.width, c.height);
+    }
+    EXPECT_EQ(prompter.texts().last(), "Frames saved");
+  }
+}
+
+TEST_F(ExtractTest, APartThatDoesNotFitTheVideoIsRefusedNamingItsTimes) {
+  const QString path = make("v.avi", {"avi", AV_CODEC_ID_MJPEG, 50, 5});
+  struct Case {
+    VideoPart part;
+    const char* english;
+  };
+  for (const Case& c : {Case{{5, 3}, "The end (3.00 s) must lie after the start (5.00 s)."},
+                        Case{{12}, "The start (12.00 s) lies beyond the video's end (10.00 s)."}}) {
+    SCOPED_TRACE(c.english);
+    part = c.part;
+    prompter.messages.clear();
+    const AviExtractResult r = run(path);
+    EXPECT_EQ(r.outcome, AviOutcome::BadPart);
+    EXPECT_EQ(r.lines.size(), 4);
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(prompter.messages[0].kind, MessageKind::Error);
+    EXPECT_EQ(prompter.messages[0].text, c.english);
+    EXPECT_TRUE(framesOnDisk().isEmpty());
+    EXPECT_FALSE(part.problem(10, Language::German).isEmpty());
+  }
+  EXPECT_EQ((VideoPart{5, 3}.problem(10, Language::German)), "Das Ende (3.00 s) muss nach dem Anfang (5.00 s) liegen.");
+}
 
 TEST_F(ExtractTest, MoreThan500FramesWarnsAndWritesTheFirst500) {
   const QString path = make("long.avi", {"avi", AV_CODEC_ID_MJPEG, 1200, 25});

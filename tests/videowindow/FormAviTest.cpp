@@ -4,11 +4,14 @@
 #include "video/FrameListSink.h"
 #include "video/TestVideo.h"
 #include "video/VideoExtractor.h"
+#include "videowindow/VideoPartBar.h"
 #include "videowindow/VideoPlayerWidget.h"
 
 #include <QAction>
 #include <QDir>
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QMediaPlayer>
@@ -17,6 +20,7 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QTimer>
+#include <QToolButton>
 #include <QVideoSink>
 #include <QVideoWidget>
 #include <QPushButton>
@@ -177,6 +181,60 @@ TEST_F(FormAviTest, OpenPlaysListsAndCopyHandsTheFramesOverAndCloses) {
   EXPECT_EQ(sink.rows[49], (FrameRow{"avframe50.bmp", "200", "0"}));
   EXPECT_FALSE(form->isVisible());
   EXPECT_EQ(form->result(), QDialog::Accepted);
+}
+
+// Below the player: open, decline, choose a part, Extract; the copy takes the part's frames
+// with the delay of its rate. Showing the window again returns to the whole video.
+TEST_F(FormAviTest, APartChosenBelowThePlayerIsExtractedAndCopiedWithItsDelay) {
+  form->show();
+  auto* bar = child<VideoPartBar>("VideoPartBar");
+  EXPECT_FALSE(child<QPushButton>("ButtonExtract")->isEnabled());
+  openWith(makeVideo(50, 5), false);
+  ASSERT_TRUE(child<QPushButton>("ButtonExtract")->isEnabled());
+  child<QDoubleSpinBox>("EditFrom")->setValue(2);
+  child<QDoubleSpinBox>("EditTo")->setValue(6);
+  child<QDoubleSpinBox>("SpinFps")->setValue(2.5);
+  child<QSpinBox>("SpinWidth")->setValue(16);
+  prompter.yesNoAnswers.enqueue(true);
+  QTest::mouseClick(child<QPushButton>("ButtonExtract"), Qt::LeftButton);
+  const QStringList lines = form->memoLines();
+  ASSERT_EQ(lines.size(), 16);
+  EXPECT_EQ(lines[5], "Delay ms:      400");
+  EXPECT_EQ(lines[15], form->FPath + "/avframe10.bmp");
+  form->ButtonSaveClick();
+  ASSERT_EQ(sink.rows.size(), 10);
+  EXPECT_EQ(sink.rows[0], (FrameRow{"avframe01.bmp", "400", "0"}));
+
+  form->show();
+  EXPECT_TRUE(bar->part().whole());
+  form->Language = 0;
+  form->hide();
+  form->show();
+  EXPECT_EQ(child<QPushButton>("ButtonExtract")->text(), "Entnehmen");
+  EXPECT_EQ(child<QDoubleSpinBox>("EditTo")->text(), "Ende");
+}
+
+// "[" and "]" take the player's position as the part's start and end.
+TEST_F(FormAviTest, ThePartsTimesComeFromThePlayersPosition) {
+  form->show();
+  form->PlayAvi(makeVideo(50, 5));
+  QMediaPlayer* player = form->player()->player();
+  if (!player) GTEST_SKIP() << "no media backend";
+  player->pause();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->duration() > 0; }, 10000));
+  // The backend lands near the position asked; the bar takes what the player says.
+  const auto takeAt = [&](qint64 ms, const char* button) {
+    player->setPosition(ms);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(player->position() - ms) <= 200; }, 10000)) << ms;
+    const double seconds = double(player->position()) / 1000.0;
+    child<QToolButton>(button)->click();
+    return seconds;
+  };
+  const double from = takeAt(3000, "ButtonFromHere");
+  const double to = takeAt(7500, "ButtonToHere");
+  EXPECT_NEAR(form->partBar()->part().fromSeconds, from, 0.051);
+  EXPECT_NEAR(form->partBar()->part().toSeconds, to, 0.051);
+  EXPECT_NEAR(from, 3.0, 0.2);
 }
 
 TEST_F(FormAviTest, AnsweringNoLeavesSixLinesAndCopyDoesNothing) {
