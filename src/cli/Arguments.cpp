@@ -22,6 +22,18 @@ std::optional<long long> decimal(const QString& text) {
   return text.toLongLong();
 }
 
+// A file size: a whole number of bytes, or of K / KB (1000 bytes) or M / MB (1000000 bytes).
+std::optional<std::uint64_t> fileSize(const QString& text) {
+  static const QRegularExpression size(QStringLiteral("^([0-9]{1,12})(K|KB|M|MB)?$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = size.match(text);
+  if (!m.hasMatch()) return std::nullopt;
+  const std::uint64_t unit = m.captured(2).isEmpty() ? 1 : m.captured(2).startsWith(u'k', Qt::CaseInsensitive) ? 1000 : 1000000;
+  const std::uint64_t n = m.captured(1).toULongLong() * unit;
+  if (n == 0) return std::nullopt;
+  return n;
+}
+
 } // namespace
 
 QString parseArgs(const QStringList& in, Args& a) {
@@ -110,6 +122,13 @@ QString parseArgs(const QStringList& in, Args& a) {
       if (err.isEmpty() && (!n || *n > 100))
         err = QStringLiteral("--quality needs a whole number from 0 to 100, not \"%1\"").arg(q);
       else if (n) a.quality = int(*n);
+    } else if (arg == QLatin1String("--max-size")) {
+      QString t;
+      err = value(t);
+      const auto n = fileSize(t);
+      if (err.isEmpty() && !n)
+        err = QStringLiteral("--max-size needs a size above 0 in bytes, K, KB, M or MB (2MB: 2000000 bytes), not \"%1\"").arg(t);
+      else if (n) a.maxBytes = *n;
     } else if (arg == QLatin1String("--lossless")) a.lossless = true;
     else if (arg == QLatin1String("--transparent")) {
       QString c;
@@ -145,8 +164,8 @@ QString foreignOption(const Args& a, const QString& command) {
     return QStringLiteral("--fps belongs to build and record");
   if (a.loopsSet && command != QLatin1String("build")) return QStringLiteral("--loops belongs to build");
   if (a.loopsSet && !a.loop) return QStringLiteral("give either --loops or --no-loop, not both");
-  if (command != QLatin1String("build") && (a.quality >= 0 || a.lossless))
-    return QStringLiteral("--quality and --lossless belong to build");
+  if (command != QLatin1String("build") && (a.quality >= 0 || a.lossless || a.maxBytes))
+    return QStringLiteral("--quality, --lossless and --max-size belong to build");
   if (command == QLatin1String("build")) {
     // Which outputs take them, from the format table.
     const OutputFormat* format = OutputFormatFor(a.output);
@@ -157,8 +176,10 @@ QString foreignOption(const Args& a, const QString& command) {
       if (names.size() < 2) return names.join(QString());
       return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.back();
     };
-    if (a.quality >= 0 && !(format && format->takesQuality))
-      return QStringLiteral("--quality is for %1 outputs").arg(outputsThat(&OutputFormat::takesQuality));
+    const bool bestGif = a.best && !(format && !format->gif);
+    if (a.quality >= 0 && !(format && format->takesQuality) && !bestGif)
+      return QStringLiteral("--quality is for %1 outputs and for .gif with --best").arg(outputsThat(&OutputFormat::takesQuality));
+    if (a.maxBytes && !bestGif) return QStringLiteral("--max-size is for .gif outputs with --best");
     if (a.lossless && !(format && format->takesLossless))
       return QStringLiteral("--lossless is for %1 outputs").arg(outputsThat(&OutputFormat::takesLossless));
     if ((a.best || a.shrink || !a.palette.isEmpty()) && format && !format->gif)
