@@ -230,7 +230,12 @@ BuildInputs Program::buildInputs() const {
   in.transparent = w.options().transparent;
   in.optimize = w.options().optimize;
   in.transparentColour = w.options().transparentColour;
-  if (w.options().best) in.bestGif = BestGifOptions{};
+  if (w.options().best) {
+    BestGifOptions best;
+    best.quality = w.options().quality;
+    best.maxBytes = w.options().maxBytes;
+    in.bestGif = best;
+  }
   in.language = w.language();
   return in;
 }

@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QUndoCommand>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -81,6 +82,8 @@ constexpr StepName kStepNames[] = {
     {"Optimize", "Optimieren", false},
     {"Pick transparent color", "Transparentfarbe wählen", true},
     {"Encoder", "Kodierer", false},
+    {"Quality", "Qualität", true},
+    {"Maximum size", "Höchstgröße", true},
 };
 
 } // namespace
@@ -263,6 +266,20 @@ void Workspace::setBest(bool on) {
   setOptions(o);
 }
 
+void Workspace::setQuality(int quality) {
+  Step step(*this, StepKind::Quality);
+  GifOptions o = options_;
+  o.quality = std::clamp(quality, 0, kLosslessQuality);
+  setOptions(o);
+}
+
+void Workspace::setMaxBytes(std::uint64_t bytes) {
+  Step step(*this, StepKind::MaxSize);
+  GifOptions o = options_;
+  o.maxBytes = bytes;
+  setOptions(o);
+}
+
 void Workspace::openImages() {
   Step step(*this, StepKind::OpenImages);
   editor_.OpenImages(prompter_, state_.DefaultFolder, state_.DefaultDelay);
@@ -406,8 +423,10 @@ bool Workspace::start(const QString& systemLanguageName) {
   windowSettingsFile_ = folder + QStringLiteral("framora-window.ini");
   {
     GifOptions o = options_;
-    o.best = QSettings(windowSettingsFile_, QSettings::IniFormat).value(QStringLiteral("build/encoder")).toString() ==
-             QLatin1String("best");
+    const QSettings kept(windowSettingsFile_, QSettings::IniFormat);
+    o.best = kept.value(QStringLiteral("build/encoder")).toString() == QLatin1String("best");
+    o.quality = std::clamp(kept.value(QStringLiteral("build/quality"), kDefaultBestQuality).toInt(), 0, kLosslessQuality);
+    o.maxBytes = parseByteSize(kept.value(QStringLiteral("build/max_size")).toString()).value_or(0);
     setOptions(o);
   }
   if (SystemNameMeansGerman(systemLanguageName)) state_.LangEnglish = 0;
@@ -430,9 +449,12 @@ void Workspace::loadSettings() {
 
 void Workspace::close() {
   // The encoder choice is kept across starts (written here, not at every change or undo step).
-  if (!windowSettingsFile_.isEmpty())
-    QSettings(windowSettingsFile_, QSettings::IniFormat)
-        .setValue(QStringLiteral("build/encoder"), options_.best ? QStringLiteral("best") : QStringLiteral("classic"));
+  if (!windowSettingsFile_.isEmpty()) {
+    QSettings kept(windowSettingsFile_, QSettings::IniFormat);
+    kept.setValue(QStringLiteral("build/encoder"), options_.best ? QStringLiteral("best") : QStringLiteral("classic"));
+    kept.setValue(QStringLiteral("build/quality"), options_.quality);
+    kept.setValue(QStringLiteral("build/max_size"), options_.maxBytes ? byteSizeText(options_.maxBytes) : QString());
+  }
   try {
     SaveSettings(state_, settingsFile_);
     if (!state_.PreviewHtmlFile.isEmpty()) QFile::remove(state_.PreviewHtmlFile);

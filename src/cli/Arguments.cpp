@@ -1,5 +1,6 @@
 #include "cli/Arguments.h"
 
+#include "platform/Convert.h"
 #include "production/FrameEncoder.h"
 
 #include <QFileInfo>
@@ -20,18 +21,6 @@ std::optional<long long> decimal(const QString& text) {
   static const QRegularExpression digits(QStringLiteral("^[0-9]{1,12}$"));
   if (!digits.match(text).hasMatch()) return std::nullopt;
   return text.toLongLong();
-}
-
-// A file size: a whole number of bytes, or of K / KB (1000 bytes) or M / MB (1000000 bytes).
-std::optional<std::uint64_t> fileSize(const QString& text) {
-  static const QRegularExpression size(QStringLiteral("^([0-9]{1,12})(K|KB|M|MB)?$"),
-                                       QRegularExpression::CaseInsensitiveOption);
-  const QRegularExpressionMatch m = size.match(text);
-  if (!m.hasMatch()) return std::nullopt;
-  const std::uint64_t unit = m.captured(2).isEmpty() ? 1 : m.captured(2).startsWith(u'k', Qt::CaseInsensitive) ? 1000 : 1000000;
-  const std::uint64_t n = m.captured(1).toULongLong() * unit;
-  if (n == 0) return std::nullopt;
-  return n;
 }
 
 } // namespace
@@ -125,7 +114,7 @@ QString parseArgs(const QStringList& in, Args& a) {
     } else if (arg == QLatin1String("--max-size")) {
       QString t;
       err = value(t);
-      const auto n = fileSize(t);
+      const auto n = parseByteSize(t);
       if (err.isEmpty() && !n)
         err = QStringLiteral("--max-size needs a size above 0 in bytes, K, KB, M or MB (2MB: 2000000 bytes), not \"%1\"").arg(t);
       else if (n) a.maxBytes = *n;
