@@ -97,6 +97,7 @@ compare_set() {
   local input=$1 frames
   input=$(cd "$input" && pwd)
   frames="$input"
+  local rounded=""
   local files=("$frames"/f*.png)
   [ -e "${files[0]}" ] || { echo "no frames f*.png in $input" >&2; return 1; }
   if [ "$FRAMES" -gt 0 ] && [ ${#files[@]} -gt "$FRAMES" ]; then
@@ -109,11 +110,12 @@ compare_set() {
     frames="$WORK/frames-$(basename "$input")"
     mkdir -p "$frames"
     for f in "${files[@]}"; do "$CONVERT" "$f" -depth 8 -alpha off "PNG24:$frames/$(basename "$f")"; done
+    rounded=", rounded to 8-bit RGB"
     files=("$frames"/f*.png)
   fi
   local count=${#files[@]} w h
   read -r w h < <("$PYTHON" -c 'import sys; from PIL import Image; print(*Image.open(sys.argv[1]).size)' "${files[0]}")
-  echo "== $(basename "$input"): $count frames ${w}x${h}$([ "$frames" != "$input" ] && echo ", rounded to 8-bit RGB"); $RUNS runs each; $(nproc) cores; load $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "== $(basename "$input"): $count frames ${w}x${h}$rounded; $RUNS runs each; $(nproc) cores; load $(cut -d' ' -f1-3 /proc/loadavg)"
 
   local names=() name out
   declare -A TIME MEM SIZE QUALITY

@@ -76,7 +76,6 @@ public:
     count_ = count;
     const int clearCode = 1 << minCodeSize;
     const int endCode = clearCode + 1;
-    usable_ = std::min(usable_, clearCode);
     downThis_.assign(std::size_t(width_) + 2, {});
     downNext_.assign(std::size_t(width_) + 2, {});
     row_ = 0;

@@ -108,6 +108,7 @@ std::vector<std::uint8_t> BestGifEncoder::fitted(std::vector<PlacedFrame>& place
   for (std::size_t i = 0; i < encoded.size(); i += std::size_t(every)) sampled[top] += encoded[i].size();
   double scale = double(Total(encoded)) / double(std::max<std::uint64_t>(1, sampled[top]));
   int high = top;  // does not fit
+  int tried = top;
   for (int round = 0; round < 4; ++round) {
     int low = 0;
     const auto estimate = [&](int q) { return double(fixed) + scale * double(sample(q)); };
@@ -119,24 +120,26 @@ std::vector<std::uint8_t> BestGifEncoder::fitted(std::vector<PlacedFrame>& place
     }
     encoded = encodeFrames(placed, low, false, 1);
     bytes = assemble(encoded);
+    tried = low;
     if (bytes.size() <= limit) return bytes;
     if (low == 0) break;
     high = low;
     scale = double(Total(encoded)) / double(std::max<std::uint64_t>(1, sample(low)));
   }
-  if (bytes.size() > limit) {
-    // The size falls about as the number of pixels: the side scaled by the root of the ratio.
-    const int percent = static_cast<int>(std::floor(100 * std::sqrt(double(limit) / double(bytes.size()))));
-    throw FileError(QStringLiteral("The GIF does not fit in %1 bytes: even at quality 0 it takes %2 bytes. "
-                                   "Scale the frames to about %3 % of their width and height, or use fewer "
-                                   "frames. Nothing was written.")
-                        .arg(limit).arg(bytes.size()).arg(percent),
-                    QStringLiteral("Das GIF passt nicht in %1 Bytes: selbst mit Qualität 0 braucht es %2 Bytes. "
-                                   "Verkleinern Sie die Bilder auf etwa %3 % ihrer Breite und Höhe, oder nehmen "
-                                   "Sie weniger Bilder. Es wurde nichts geschrieben.")
-                        .arg(limit).arg(bytes.size()).arg(percent));
+  if (tried != 0) {
+    bytes = assemble(encodeFrames(placed, 0, false, 1));
+    if (bytes.size() <= limit) return bytes;
   }
-  return bytes;
+  // The size falls about as the number of pixels: the side scaled by the root of the ratio.
+  const int percent = static_cast<int>(std::floor(100 * std::sqrt(double(limit) / double(bytes.size()))));
+  throw FileError(QStringLiteral("The GIF does not fit in %1 bytes: even at quality 0 it takes %2 bytes. "
+                                 "Scale the frames to about %3 % of their width and height, or use fewer "
+                                 "frames. Nothing was written.")
+                      .arg(limit).arg(bytes.size()).arg(percent),
+                  QStringLiteral("Das GIF passt nicht in %1 Bytes: selbst mit Qualität 0 braucht es %2 Bytes. "
+                                 "Verkleinern Sie die Bilder auf etwa %3 % ihrer Breite und Höhe, oder nehmen "
+                                 "Sie weniger Bilder. Es wurde nichts geschrieben.")
+                      .arg(limit).arg(bytes.size()).arg(percent));
 }
 
 void BestGifEncoder::finish(const QString& path) {
