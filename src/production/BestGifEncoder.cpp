@@ -85,7 +85,7 @@ std::uint64_t Total(const std::vector<std::vector<std::uint8_t>>& encoded) {
 } // namespace
 
 // The highest quality whose file fits. The frames are reduced and laid out once; only the
-// encoding runs again. A bisection on every few frames' sizes, scaled to the whole clip,
+// encoding runs again. A bisection on a few frames' sizes, scaled to the whole clip,
 // chooses the quality the whole clip is then encoded at; the scale is corrected by what that
 // gives until it fits.
 std::vector<std::uint8_t> BestGifEncoder::fitted(std::vector<PlacedFrame>& placed) const {
@@ -95,8 +95,10 @@ std::vector<std::uint8_t> BestGifEncoder::fitted(std::vector<PlacedFrame>& place
   std::vector<std::uint8_t> bytes = assemble(encoded);
   if (bytes.size() <= limit) return bytes;
   // A step of this much quality is too small to see; fewer encodings instead.
-  constexpr int kStep = 3;
-  const int every = placed.size() >= 16 ? 4 : 1;
+  constexpr int kStep = 4;
+  constexpr double kFirstAim = 0.97;
+  // About six frames spread over the clip stand for it.
+  const int every = std::max(1, static_cast<int>(placed.size() / 6));
   std::map<int, std::uint64_t> sampled;
   const auto sample = [&](int q) {
     auto [it, added] = sampled.try_emplace(q, 0);
@@ -111,11 +113,13 @@ std::vector<std::uint8_t> BestGifEncoder::fitted(std::vector<PlacedFrame>& place
   int tried = top;
   for (int round = 0; round < 4; ++round) {
     int low = 0;
+    // The first aim leaves a little room, so that one whole encoding usually settles it.
+    const double aim = (round == 0 ? kFirstAim : 1.0) * double(limit);
     const auto estimate = [&](int q) { return double(fixed) + scale * double(sample(q)); };
-    if (estimate(0) <= double(limit)) {
+    if (estimate(0) <= aim) {
       while (high - low > kStep) {
         const int mid = (low + high) / 2;
-        (estimate(mid) <= double(limit) ? low : high) = mid;
+        (estimate(mid) <= aim ? low : high) = mid;
       }
     }
     encoded = encodeFrames(placed, low, false, 1);
