@@ -167,7 +167,8 @@ QString foreignOption(const Args& a, const QString& command) {
     };
     const bool bestGif = a.best && !(format && !format->gif);
     if (a.quality >= 0 && !(format && format->takesQuality) && !bestGif)
-      return QStringLiteral("--quality is for %1 outputs and for .gif with --best").arg(outputsThat(&OutputFormat::takesQuality));
+      return QStringLiteral("--quality is for %1 outputs and for .gif with --best")
+          .arg(outputsThat(&OutputFormat::takesQuality));
     if (a.maxBytes && !bestGif) return QStringLiteral("--max-size is for .gif outputs with --best");
     if (a.lossless && !(format && format->takesLossless))
       return QStringLiteral("--lossless is for %1 outputs").arg(outputsThat(&OutputFormat::takesLossless));
