@@ -4,6 +4,7 @@
 #include "app/FormFrage.h"
 #include "app/GifClipboard.h"
 #include "app/StillView.h"
+#include "platform/Convert.h"
 #include "platform/Prompter.h"
 
 #include <QAction>
@@ -14,6 +15,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSlider>
+#include <QStatusBar>
 #include <QTableView>
 #include <QToolButton>
 
@@ -68,6 +71,22 @@ void FormGif::connectControls() {
   connect(CheckBoxTrans, &QCheckBox::toggled, &workspace_, &Workspace::setTransparent);
   connect(CheckBoxOpt, &QCheckBox::toggled, &workspace_, &Workspace::setOptimize);
   connect(ComboBoxEncoder, &QComboBox::activated, &workspace_, [this](int index) { workspace_.setBest(index == 1); });
+  connect(SliderQuality, &QSlider::valueChanged, &workspace_, [this](int q) {
+    if (q != workspace_.options().quality) workspace_.setQuality(q);
+  });
+  connect(EditMaxSize, &QLineEdit::editingFinished, this, [this] {
+    const QString text = EditMaxSize->text().trimmed();
+    const std::optional<std::uint64_t> bytes = text.isEmpty() ? std::optional<std::uint64_t>(0) : parseByteSize(text);
+    if (!bytes) {
+      statusBar()->showMessage(workspace_.language() == Language::English
+                                   ? QStringLiteral("Max. size: a size in bytes, KB or MB (2MB), or empty for none")
+                                   : QStringLiteral("Max. Größe: eine Größe in Bytes, KB oder MB (2MB), leer für keine"),
+                               10000);
+      syncOptions();
+    } else if (*bytes != workspace_.options().maxBytes) {
+      workspace_.setMaxBytes(*bytes);
+    }
+  });
   connect(SpeedButtonCreate, &QPushButton::clicked, this, [this] { commands().CreateAnimatedGif(); });
   connect(SpeedButtonLoad, &QPushButton::clicked, this, [this] { commands().LoadGif(); });
   connect(SpeedButtonBrowser, &QPushButton::clicked, this, [this] { commands().PreviewInBrowser(); });
@@ -125,6 +144,13 @@ void FormGif::syncOptions() {
   CheckBoxTrans->setChecked(o.transparent);
   CheckBoxOpt->setChecked(o.optimize);
   ComboBoxEncoder->setCurrentIndex(o.best ? 1 : 0);
+  SliderQuality->setValue(o.quality);
+  LabelQualityValue->setText(o.quality >= kLosslessQuality
+                                 ? (workspace_.language() == Language::English ? QStringLiteral("100 lossless") : QStringLiteral("100 verlustfrei"))
+                                 : QString::number(o.quality));
+  EditMaxSize->setText(o.maxBytes ? byteSizeText(o.maxBytes) : QString());
+  for (QWidget* w : std::initializer_list<QWidget*>{LabelQuality, SliderQuality, LabelQualityValue, LabelMaxSize, EditMaxSize})
+    w->setEnabled(o.best);
   const QColor colour = transparentColour();
   QPalette p = PanelColor->palette();
   p.setColor(QPalette::Window, colour);

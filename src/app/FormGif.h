@@ -18,6 +18,7 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLineEdit;
+class QSlider;
 class QMenu;
 class QPushButton;
 class QTableView;
@@ -93,6 +94,10 @@ public:
   ClickLabel *LabelLoop, *LabelTrans, *LabelOptimize;
   QLabel* LabelEncoder;
   QComboBox* ComboBoxEncoder;  // Classic / Best
+  // Best only: its quality and the size its file must fit in.
+  QLabel *LabelQuality, *LabelQualityValue, *LabelMaxSize;
+  QSlider* SliderQuality;
+  QLineEdit* EditMaxSize;
   QLabel* PanelInfo;
   QToolButton* ButtonPick;
   QLabel* LabelPreview;

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -239,8 +240,18 @@ void FormGif::buildControls() {
   LabelEncoder = label(central, "LabelEncoder", QStringLiteral("Encoder:"), QRect(8, 500, 90, 24));
   ComboBoxEncoder = named(new QComboBox(central), "ComboBoxEncoder");
   ComboBoxEncoder->addItems({QStringLiteral("Classic"), QStringLiteral("Best")});
-  ComboBoxEncoder->setGeometry(98, 500, 150, 24);
+  ComboBoxEncoder->setGeometry(98, 500, 110, 24);
   LabelEncoder->setBuddy(ComboBoxEncoder);
+  LabelQuality = label(central, "LabelQuality", QStringLiteral("Quality:"), QRect(8, 527, 90, 22));
+  SliderQuality = named(new QSlider(Qt::Horizontal, central), "SliderQuality");
+  SliderQuality->setRange(0, kLosslessQuality);
+  SliderQuality->setPageStep(10);
+  SliderQuality->setGeometry(98, 527, 126, 22);
+  LabelQuality->setBuddy(SliderQuality);
+  LabelQualityValue = label(central, "LabelQualityValue", QString(), QRect(228, 527, 102, 22));
+  LabelMaxSize = label(central, "LabelMaxSize", QStringLiteral("Max. size:"), QRect(212, 500, 72, 24));
+  EditMaxSize = edit(central, "EditMaxSize", QRect(284, 501, 46, 22));
+  LabelMaxSize->setBuddy(EditMaxSize);
 
   ButtonPick = toolButton(central, "ButtonPick", Glyph::Pick, QStringLiteral("Select transparent color"),
                           QRect(8, 462, 30, 30));

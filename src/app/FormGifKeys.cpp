@@ -188,7 +188,7 @@ void FormGif::setTabOrderAndDrops() {
                       SpeedButtonDel, SpeedButtonUp, SpeedButtonDown,     SpeedButtonRecord, EditPfad, StringGrid1,
                       EditWidth,     EditHeight,     EditAnzahl,          SpeedButtonCreate, SpeedButtonLoad,
                       SpeedButtonBrowser, CheckBoxLoop, CheckBoxTrans,    CheckBoxOpt,     ButtonPick,
-                      ComboBoxEncoder, ButtonStart, ButtonStop};
+                      ComboBoxEncoder, SliderQuality, EditMaxSize, ButtonStart, ButtonStop};
   for (QWidget* w : order)
     if (w->focusPolicy() == Qt::NoFocus) w->setFocusPolicy(Qt::TabFocus);
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);

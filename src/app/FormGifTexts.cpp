@@ -4,8 +4,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSlider>
 #include <QToolButton>
 
 // The main window's interface texts in both languages.
@@ -36,6 +39,16 @@ void FormGif::ApplyLanguage() {
                                 "quality (one palette for the clip, only the changed parts of each frame).",
                                 "Klassisch: das GIF, wie Framora es immer geschrieben hat. Beste: kleinere Dateien "
                                 "höherer Qualität (eine Palette für den Clip, nur die geänderten Teile jedes Bildes)."));
+  LabelQuality->setText(t("Quality:", "Qualität:"));
+  SliderQuality->setToolTip(t("Best: 100 keeps every colour the reduction chose; lower values write nearby colours "
+                              "where that makes the file smaller.",
+                              "Beste: 100 behält jede Farbe der Reduktion; kleinere Werte schreiben nahe Farben, "
+                              "wo das die Datei verkleinert."));
+  LabelMaxSize->setText(t("Max. size:", "Max. Größe:"));
+  EditMaxSize->setToolTip(t("Best: the highest quality whose file fits in this size, e.g. 2MB or 500KB; empty for none.",
+                            "Beste: die höchste Qualität, deren Datei in diese Größe passt, z. B. 2MB oder 500KB; "
+                            "leer für keine."));
+  syncOptions();
   SpeedButtonCreate->setText(t("Create animated GIF", "Animiertes GIF erstellen"));
   SpeedButtonLoad->setText(t("Load animated GIF", "Animiertes GIF laden"));
   SpeedButtonBrowser->setText(t("Preview in browser", "Vorschau im Browser"));

@@ -275,17 +275,7 @@ void Program::playFile(const QString& path) {
 
 BuildInputs Program::buildInputs() const {
   const Workspace& w = formGif_->workspace();
-  BuildInputs in;
-  in.EditPfad = w.editor().folderText();
-  in.EditWidth = w.editor().widthText();
-  in.EditHeight = w.editor().heightText();
-  in.loop = w.options().loop;
-  in.loopCount = w.options().loopCount;
-  in.transparent = w.options().transparent;
-  in.optimize = w.options().optimize;
-  in.transparentColour = w.options().transparentColour;
-  if (w.options().best) in.bestGif = BestGifOptions{};
-  in.edits = w.edits();
+  BuildInputs in = w.project().inputs;
   in.wording = w.language();
   return in;
 }

@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QUndoCommand>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -93,6 +94,8 @@ constexpr StepName kStepNames[] = {
     {"Resize", "Größe ändern", true},
     {"Caption", "Beschriftung", true},
     {"Open project", "Projekt öffnen", false},
+    {"Quality", "Qualität", true},
+    {"Maximum size", "Höchstgröße", true},
 };
 
 // The step of an edits change: the first edit that differs, in the order they apply.
@@ -270,7 +273,7 @@ Project Workspace::project() const {
   in.transparent = options_.transparent;
   in.optimize = options_.optimize;
   in.transparentColour = options_.transparentColour;
-  if (options_.best) in.bestGif = BestGifOptions{};
+  if (options_.best) in.bestGif = BestGifOptions{.quality = options_.quality, .maxBytes = options_.maxBytes};
   in.edits = edits_;
   return p;
 }
@@ -307,6 +310,10 @@ bool Workspace::openProject(const QString& path) {
   o.optimize = in.optimize;
   o.transparentColour = in.transparentColour;
   o.best = in.bestGif.has_value();
+  if (in.bestGif) {
+    o.quality = in.bestGif->quality;
+    o.maxBytes = in.bestGif->maxBytes;
+  }
   setOptions(o);
   putEdits(in.edits);
   noteRecentFile(path);
@@ -368,6 +375,20 @@ void Workspace::setBest(bool on) {
   Step step(*this, StepKind::Encoder);
   GifOptions o = options_;
   o.best = on;
+  setOptions(o);
+}
+
+void Workspace::setQuality(int quality) {
+  Step step(*this, StepKind::Quality);
+  GifOptions o = options_;
+  o.quality = std::clamp(quality, 0, kLosslessQuality);
+  setOptions(o);
+}
+
+void Workspace::setMaxBytes(std::uint64_t bytes) {
+  Step step(*this, StepKind::MaxSize);
+  GifOptions o = options_;
+  o.maxBytes = bytes;
   setOptions(o);
 }
 
@@ -518,8 +539,10 @@ bool Workspace::start(const QString& systemLanguageName) {
   windowSettingsFile_ = folder + QStringLiteral("framora-window.ini");
   {
     GifOptions o = options_;
-    o.best = QSettings(windowSettingsFile_, QSettings::IniFormat).value(QStringLiteral("build/encoder")).toString() ==
-             QLatin1String("best");
+    const QSettings kept(windowSettingsFile_, QSettings::IniFormat);
+    o.best = kept.value(QStringLiteral("build/encoder")).toString() == QLatin1String("best");
+    o.quality = std::clamp(kept.value(QStringLiteral("build/quality"), kDefaultBestQuality).toInt(), 0, kLosslessQuality);
+    o.maxBytes = parseByteSize(kept.value(QStringLiteral("build/max_size")).toString()).value_or(0);
     setOptions(o);
   }
   if (SystemNameMeansGerman(systemLanguageName)) state_.LangEnglish = 0;
@@ -542,9 +565,12 @@ void Workspace::loadSettings() {
 
 void Workspace::close() {
   // The encoder choice is kept across starts (written here, not at every change or undo step).
-  if (!windowSettingsFile_.isEmpty())
-    QSettings(windowSettingsFile_, QSettings::IniFormat)
-        .setValue(QStringLiteral("build/encoder"), options_.best ? QStringLiteral("best") : QStringLiteral("classic"));
+  if (!windowSettingsFile_.isEmpty()) {
+    QSettings kept(windowSettingsFile_, QSettings::IniFormat);
+    kept.setValue(QStringLiteral("build/encoder"), options_.best ? QStringLiteral("best") : QStringLiteral("classic"));
+    kept.setValue(QStringLiteral("build/quality"), options_.quality);
+    kept.setValue(QStringLiteral("build/max_size"), options_.maxBytes ? byteSizeText(options_.maxBytes) : QString());
+  }
   try {
     SaveSettings(state_, settingsFile_);
     if (!state_.PreviewHtmlFile.isEmpty()) QFile::remove(state_.PreviewHtmlFile);

@@ -10,6 +10,7 @@
 #include "app/LanguageTexts.h"
 #include "app/MainWindowCommands.h"
 #include "app/Settings.h"
+#include "codec/BestGifEncoding.h"
 #include "codec/Bitmap.h"
 #include "framelist/FrameListEditor.h"
 #include "production/Edits.h"
@@ -20,6 +21,7 @@
 #include <QString>
 #include <QUndoStack>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -33,6 +35,8 @@ struct GifOptions {
   bool optimize = true;
   Rgb transparentColour{255, 251, 240};  // cream: none picked
   bool best = false;  // the best GIF writer instead of the classic build
+  int quality = kDefaultBestQuality;  // the best writer's quality, 100 lossless
+  std::uint64_t maxBytes = 0;         // > 0: the best writer's file at most this size
   int loopCount = 0;  // with loop: the loop block's count, 0 forever (a loaded GIF's; Loop by hand resets it)
   friend bool operator==(const GifOptions&, const GifOptions&) = default;
 };
@@ -77,6 +81,7 @@ public:
     OpenImages, AddImages, DropFiles, Remove, MoveUp, MoveDown, MoveRows, NewList, FrameOptions, OpenTemplate,
     LoadGif, VideoFrames, Folder, Width, Height, Count, Size, Loop, Transparent, Optimize, TransparentColour,
     Encoder, Trim, Duplicates, FrameRate, Reverse, Yoyo, Speed, Crop, Rotate, Flip, Resize, Caption, OpenProject,
+    Quality, MaxSize,
   };
   // Records the change the enclosed code makes as one undo step; nested steps join the outer one.
   class Step {
@@ -110,6 +115,9 @@ public:
   void takeLoadedGifOptions(std::optional<int> loops, std::optional<Rgb> seeThrough);
   // The encoder choice is kept across starts in the window settings file, beside the settings.
   void setBest(bool on);
+  // The best writer's quality (0..100) and the size its file must fit in (0: none), kept with it.
+  void setQuality(int quality);
+  void setMaxBytes(std::uint64_t bytes);
   // The file of what the window keeps across starts besides the three settings (the encoder
   // choice, the recent files): framora-window.ini in the settings folder; empty before start().
   QString windowSettingsFile() const { return windowSettingsFile_; }

@@ -1,6 +1,7 @@
 #include "cli/Arguments.h"
 
 #include "cli/EditOptions.h"
+#include "platform/Convert.h"
 #include "production/FrameEncoder.h"
 
 #include <QFileInfo>
@@ -111,6 +112,13 @@ QString parseArgs(const QStringList& in, Args& a) {
       if (err.isEmpty() && (!n || *n > 100))
         err = QStringLiteral("--quality needs a whole number from 0 to 100, not \"%1\"").arg(q);
       else if (n) a.quality = int(*n);
+    } else if (arg == QLatin1String("--max-size")) {
+      QString t;
+      err = value(t);
+      const auto n = parseByteSize(t);
+      if (err.isEmpty() && !n)
+        err = QStringLiteral("--max-size needs a size above 0 in bytes, K, KB, M or MB (2MB: 2000000 bytes), not \"%1\"").arg(t);
+      else if (n) a.maxBytes = *n;
     } else if (arg == QLatin1String("--lossless")) a.lossless = true;
     else if (arg == QLatin1String("--transparent")) {
       QString c;
@@ -151,8 +159,8 @@ QString foreignOption(const Args& a, const QString& command) {
   if (a.loopsSet && !a.loop) return QStringLiteral("give either --loops or --no-loop, not both");
   if (command != QLatin1String("build") && (!a.edits.isNone() || !a.project.isEmpty() || !a.saveProject.isEmpty()))
     return QStringLiteral("the shaping options, --project and --save-project belong to build");
-  if (command != QLatin1String("build") && (a.quality >= 0 || a.lossless))
-    return QStringLiteral("--quality and --lossless belong to build");
+  if (command != QLatin1String("build") && (a.quality >= 0 || a.lossless || a.maxBytes))
+    return QStringLiteral("--quality, --lossless and --max-size belong to build");
   if (command == QLatin1String("build")) {
     // Which outputs take them, from the format table.
     const OutputFormat* format = OutputFormatFor(a.output);
@@ -163,8 +171,11 @@ QString foreignOption(const Args& a, const QString& command) {
       if (names.size() < 2) return names.join(QString());
       return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.back();
     };
-    if (a.quality >= 0 && !(format && format->takesQuality))
-      return QStringLiteral("--quality is for %1 outputs").arg(outputsThat(&OutputFormat::takesQuality));
+    const bool bestGif = a.best && !(format && !format->gif);
+    if (a.quality >= 0 && !(format && format->takesQuality) && !bestGif)
+      return QStringLiteral("--quality is for %1 outputs and for .gif with --best")
+          .arg(outputsThat(&OutputFormat::takesQuality));
+    if (a.maxBytes && !bestGif) return QStringLiteral("--max-size is for .gif outputs with --best");
     if (a.lossless && !(format && format->takesLossless))
       return QStringLiteral("--lossless is for %1 outputs").arg(outputsThat(&OutputFormat::takesLossless));
     if ((a.best || a.shrink || !a.palette.isEmpty()) && format && !format->gif)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 namespace framora::cli {
@@ -25,6 +26,7 @@ struct Args {
   // The best GIF writer: --best (all of it), or --palette octree|best and --shrink alone.
   bool best = false, shrink = false;
   QString palette;  // empty, "octree" or "best"
+  std::uint64_t maxBytes = 0;  // --max-size with --best: the file at most this many bytes
   int fps = 0;      // --fps: build: every frame 1000/fps ms, the rounding carried; record: the capture rate
   // build: the shaping edits (cli/EditOptions.h), a project to build, a project to save
   Edits edits;

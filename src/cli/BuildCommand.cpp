@@ -194,6 +194,8 @@ int runBuild(const QStringList& argv) {
     best.palette = a.palette == QLatin1String("octree") || (a.palette.isEmpty() && !a.best) ? PaletteKind::Octree
                                                                                               : PaletteKind::Best;
     best.shrink = a.best || a.shrink;
+    if (a.best) best.quality = a.quality >= 0 ? a.quality : kDefaultBestQuality;
+    best.maxBytes = a.maxBytes;
     in.bestGif = best;
   }
   in.edits = a.edits;

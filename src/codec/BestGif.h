@@ -14,7 +14,7 @@
 //      frames; a frame that changes nothing adds its delay to the one before; delays in ms
 //      become hundredths with the rounding error carried.
 //   3. Encoding (codec/BestGifEncoding.h). EncodePlacedFrame compresses each placed frame (on
-//      any thread; the LZW coder can be replaced), AssembleBestGif writes the file.
+//      any thread; below full quality with lossy LZW), AssembleBestGif writes the file.
 #include "codec/BestGifEncoding.h"
 #include "codec/BestGifLayout.h"
 #include "codec/BestGifPalette.h"

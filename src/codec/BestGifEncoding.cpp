@@ -4,13 +4,290 @@
 #include "codec/LzwEncoder.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace framora {
 
 using namespace gif;
 
-std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vector<Rgb>& clipTable,
-                                            const ImageDataCoder& coder) {
+namespace {
+
+constexpr int kMaxCode = 4095;
+// The error budget at quality 0 (an RGB distance), falling linearly to a small one near 100.
+constexpr double kBudgetAtZero = 70;
+
+// What may be written at a pixel: a colour near its own, only the transparent index (a
+// see-through pixel), or either (the pixel shows what is already on the screen, so the
+// transparent index shows it exactly).
+enum class Slot : std::uint8_t { Colour, Key, Either };
+
+struct Carry {
+  float r = 0, g = 0, b = 0;
+};
+
+// LZW whose matches may differ from the pixels within an error budget. At every code it looks
+// along the dictionary for the strings that fit the pixels ahead and takes the one whose bits
+// saved outweigh the error it adds, weighed by `lambda_`. The error a chosen colour makes is
+// carried to the pixels right and below as Floyd–Steinberg dithering does (damped), and errors
+// are measured as squared RGB distance, the space PSNR is taken in. Pixels that show what is
+// already there take the transparent index at no error and pass no error on, so still areas
+// keep their pixels from frame to frame.
+class LossyLzw {
+public:
+  LossyLzw(const std::vector<Rgb>& table, int usable, std::optional<std::uint8_t> key, int width, int quality)
+      : table_(table), usable_(usable), key_(key ? int(*key) : -1), width_(std::max(1, width)) {
+    const double budget = LossyErrorBudget(quality);
+    budget2_ = float(budget * budget);
+    lambda_ = float(kBitsPerBudget / std::max(1.0, budget * budget));
+    // Which colours may stand for which (twice the budget: it holds from the source, and the
+    // reduced colour lies off the source too), and for each the list of them.
+    near_.assign(std::size_t(usable_) * std::size_t(usable_), 0);
+    neighbours_.resize(std::size_t(usable_));
+    for (int a = 0; a < usable_; ++a)
+      for (int b = 0; b < usable_; ++b) {
+        const Rgb& p = table_[std::size_t(a)];
+        const Rgb& q = table_[std::size_t(b)];
+        const float dr = float(p.r) - q.r, dg = float(p.g) - q.g, db = float(p.b) - q.b;
+        if (a != key_ && b != key_ && (a == b || dr * dr + dg * dg + db * db <= 4 * budget2_)) {
+          near_[std::size_t(a) * std::size_t(usable_) + std::size_t(b)] = 1;
+          neighbours_[std::size_t(a)].push_back(std::uint8_t(b));
+        }
+      }
+    // Nearest first; the search starts from the few nearest only.
+    for (int a = 0; a < usable_; ++a) {
+      auto& list = neighbours_[std::size_t(a)];
+      const Rgb& p = table_[std::size_t(a)];
+      const auto distance = [&](std::uint8_t b) {
+        const Rgb& q = table_[b];
+        return (p.r - q.r) * (p.r - q.r) + (p.g - q.g) * (p.g - q.g) + (p.b - q.b) * (p.b - q.b);
+      };
+      std::stable_sort(list.begin(), list.end(), [&](std::uint8_t x, std::uint8_t y) { return distance(x) < distance(y); });
+      if (list.size() > kStarts) list.resize(kStarts);
+    }
+  }
+
+  // `source`: the pixels' true colours (RGB), or nullptr.
+  void Encode(const std::uint8_t* indices, const std::uint8_t* source, const Slot* slots, std::size_t count,
+              int minCodeSize, std::vector<std::uint8_t>& out) {
+    indices_ = indices;
+    source_ = source;
+    slots_ = slots;
+    count_ = count;
+    const int clearCode = 1 << minCodeSize;
+    const int endCode = clearCode + 1;
+    downThis_.assign(std::size_t(width_) + 2, {});
+    downNext_.assign(std::size_t(width_) + 2, {});
+    row_ = 0;
+    LzwCodeWriter writer(out);
+    int width = minCodeSize + 1;
+    int nextCode = endCode + 1;
+    const auto emit = [&](int code) {
+      writer.Put(code, width);
+      if (nextCode > (1 << width) - 1 && width < 12) ++width;
+    };
+    const auto reset = [&] {
+      std::fill(std::begin(child_), std::end(child_), -1);
+      for (int c = 0; c < clearCode; ++c) {
+        pixel_[c] = std::uint8_t(c);
+        parent_[c] = -1;
+      }
+    };
+    reset();
+    emit(clearCode);
+    int previous = -1;
+    Carry carry;
+    std::size_t i = 0;
+    while (i < count) {
+      if (previous >= 0 && nextCode >= kMaxCode) {
+        emit(clearCode);
+        reset();
+        nextCode = endCode + 1;
+        width = minCodeSize + 1;
+        previous = -1;
+      }
+      const Choice m = search(i, carry);
+      if (previous >= 0) {
+        // What the reader adds on this code: the previous string and this one's first pixel.
+        const std::uint8_t first = pixel_[rootOf(m.code)];
+        if (!childWith(previous, first)) {
+          pixel_[nextCode] = first;
+          parent_[nextCode] = std::int16_t(previous);
+          sibling_[nextCode] = child_[previous];
+          child_[previous] = std::int16_t(nextCode);
+        }
+        ++nextCode;
+      }
+      emit(m.code);
+      carry = commit(i, m, carry);
+      bits_ += width;
+      pixels_ += m.length;
+      i += m.length;
+      previous = m.code;
+    }
+    emit(endCode);
+    writer.Finish();
+  }
+
+private:
+  // Bits a pixel at the full budget's error is worth.
+  static constexpr double kBitsPerBudget = 8.0;
+  // Share of a pixel's error passed on, and how many strings one code may look at.
+  static constexpr float kDamp = 0.2f;
+  static constexpr int kVisits = 200;
+  static constexpr std::size_t kStarts = 24;
+
+  struct Choice {
+    int code = 0;
+    std::uint32_t length = 1;
+  };
+  struct Step {
+    int code;
+    std::uint32_t length;
+    float error;
+    Carry carry;
+  };
+
+  int rootOf(int code) const {
+    while (parent_[code] >= 0) code = parent_[code];
+    return code;
+  }
+  bool childWith(int code, std::uint8_t p) const {
+    for (int c = child_[code]; c >= 0; c = sibling_[c])
+      if (pixel_[c] == p) return true;
+    return false;
+  }
+
+  // The error passed down to pixel k from the rows above, as far as it is known.
+  Carry below(std::size_t k) const {
+    const std::size_t y = k / std::size_t(width_), x = k % std::size_t(width_) + 1;
+    if (y == row_) return downThis_[x];
+    if (y == row_ + 1) return downNext_[x];
+    return {};
+  }
+
+  // Whether colour c may stand at pixel k, the error it adds there, and the error it passes on.
+  bool fits(std::size_t k, int c, const Carry& in, float& error, Carry& out) const {
+    const Slot s = slots_[k];
+    if (c == key_ && s != Slot::Colour) {
+      error = 0;
+      out = {};
+      return true;
+    }
+    const int want = indices_[k];
+    if (s == Slot::Key || c >= usable_ || want >= usable_ || !near_[std::size_t(want) * std::size_t(usable_) + std::size_t(c)])
+      return false;
+    const Rgb& have = table_[std::size_t(c)];
+    const bool own = c == want;
+    // The error is taken against the source where it is known, else against the reduced colour.
+    const Rgb& reduced = table_[std::size_t(want)];
+    const std::uint8_t asReduced[3] = {reduced.r, reduced.g, reduced.b};
+    const std::uint8_t* ref = source_ ? source_ + 3 * k : asReduced;
+    const float dr = float(have.r) - ref[0], dg = float(have.g) - ref[1], db = float(have.b) - ref[2];
+    if (!own && dr * dr + dg * dg + db * db > budget2_) return false;
+    const Carry d = below(k);
+    const bool rowStart = k % std::size_t(width_) == 0;
+    const float er = (rowStart ? 0 : in.r) + d.r - dr, eg = (rowStart ? 0 : in.g) + d.g - dg,
+                eb = (rowStart ? 0 : in.b) + d.b - db;
+    error = er * er + eg * eg + eb * eb;
+    if (!own && error > budget2_) return false;
+    out = {er * kDamp * 7 / 16, eg * kDamp * 7 / 16, eb * kDamp * 7 / 16};
+    return true;
+  }
+
+  Choice search(std::size_t i, const Carry& in) {
+    const float bitsPerPixel = float(bits_ + 3 * kPrior) / float(pixels_ + kPrior);
+    const float perPixel = bitsPerPixel + lambda_ * float(error_ / double(pixels_ + kPrior));
+    Choice best{indices_[i], 1};
+    float bestScore = -1e30f;
+    stack_.clear();
+    float e;
+    Carry out;
+    if (key_ >= 0 && key_ < usable_ && fits(i, key_, in, e, out)) stack_.push_back({key_, 1, e, out});
+    if (indices_[i] < usable_)
+      for (const std::uint8_t c : neighbours_[indices_[i]])
+        if (fits(i, c, in, e, out)) stack_.push_back({c, 1, e, out});
+    int visits = 0;
+    while (!stack_.empty()) {
+      const Step s = stack_.back();
+      stack_.pop_back();
+      const float score = float(s.length) * perPixel - lambda_ * s.error;
+      if (score > bestScore) {
+        bestScore = score;
+        best = {s.code, s.length};
+      }
+      const std::size_t k = i + s.length;
+      if (k >= count_ || visits > kVisits) continue;
+      for (int c = child_[s.code]; c >= 0; c = sibling_[c]) {
+        ++visits;
+        if (fits(k, pixel_[c], s.carry, e, out)) stack_.push_back({c, s.length + 1, s.error + e, out});
+      }
+    }
+    return best;
+  }
+
+  // Writes down the errors of the chosen string's pixels; the carry to the pixel after it.
+  Carry commit(std::size_t i, const Choice& m, Carry carry) {
+    std::uint8_t string[4096];
+    int n = int(m.length);
+    for (int c = m.code; c >= 0; c = parent_[c]) string[--n] = pixel_[c];
+    for (std::uint32_t j = 0; j < m.length; ++j) {
+      const std::size_t k = i + j;
+      while (k / std::size_t(width_) > row_) {
+        downThis_.swap(downNext_);
+        std::fill(downNext_.begin(), downNext_.end(), Carry{});
+        ++row_;
+      }
+      float e;
+      Carry out;
+      if (!fits(k, string[j], carry, e, out)) {
+        // The error carried from the row above differs from what the search knew: the colour
+        // stays (within the budget of its source) and passes nothing on.
+        e = 0;
+        out = {};
+      }
+      error_ += e;
+      carry = out;
+      // The rest of the error goes to the row below: 3, 5 and 1 sixteenths.
+      const std::size_t x = k % std::size_t(width_) + 1;
+      const float f = 1.0f / 7;
+      downNext_[x - 1] = {downNext_[x - 1].r + out.r * 3 * f, downNext_[x - 1].g + out.g * 3 * f, downNext_[x - 1].b + out.b * 3 * f};
+      downNext_[x] = {downNext_[x].r + out.r * 5 * f, downNext_[x].g + out.g * 5 * f, downNext_[x].b + out.b * 5 * f};
+      downNext_[x + 1] = {downNext_[x + 1].r + out.r * f, downNext_[x + 1].g + out.g * f, downNext_[x + 1].b + out.b * f};
+    }
+    return carry;
+  }
+
+  static constexpr int kPrior = 64;
+
+  const std::vector<Rgb>& table_;
+  int usable_;
+  int key_;
+  int width_;
+  float budget2_ = 0, lambda_ = 0;
+  const std::uint8_t* indices_ = nullptr;
+  const std::uint8_t* source_ = nullptr;
+  const Slot* slots_ = nullptr;
+  std::size_t count_ = 0;
+  std::int16_t child_[4096], sibling_[4096], parent_[4096];
+  std::uint8_t pixel_[4096];
+  std::vector<std::uint8_t> near_;  // usable x usable: may b stand for a
+  std::vector<std::vector<std::uint8_t>> neighbours_;
+  std::vector<Step> stack_;
+  std::vector<Carry> downThis_, downNext_;
+  std::size_t row_ = 0;
+  long long bits_ = 0, pixels_ = 0;
+  double error_ = 0;
+};
+
+} // namespace
+
+double LossyErrorBudget(int quality) {
+  if (quality >= kLosslessQuality) return 0;
+  return kBudgetAtZero * (1.0 - std::max(0, quality) / 100.0) + 3;
+}
+
+std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vector<Rgb>& clipTable, int quality) {
   const std::vector<Rgb>& table = f.global ? clipTable : f.palette;
   const int bits = TableBits(std::max<std::size_t>(2, table.size()));
   // The code size need only cover the indices the frame uses: the common colours come first
@@ -18,26 +295,47 @@ std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vec
   int codeSize = 0;
   std::vector<std::uint8_t> best;
   bool keyed = false;
-  const auto consider = [&](const std::vector<std::uint8_t>& px, bool usesKey) {
-    const int size = std::max(2, TableBits(static_cast<std::size_t>(*std::max_element(px.begin(), px.end())) + 1));
-    std::vector<std::uint8_t> out;
-    if (coder)
-      coder(px.data(), px.size(), size, 1 << size, out);
-    else
-      LzwEncode(px.data(), px.size(), size, 1 << size, out);
+  const auto keep = [&](std::vector<std::uint8_t> out, int size, bool usesKey) {
     if (best.empty() || out.size() < best.size()) {
       best = std::move(out);
       codeSize = size;
       keyed = usesKey;
     }
   };
+  const auto sizeFor = [](const std::vector<std::uint8_t>& px) {
+    return std::max(2, TableBits(static_cast<std::size_t>(*std::max_element(px.begin(), px.end())) + 1));
+  };
+  const auto consider = [&](const std::vector<std::uint8_t>& px, bool usesKey) {
+    const int size = sizeFor(px);
+    std::vector<std::uint8_t> out;
+    LzwEncode(px.data(), px.size(), size, 1 << size, out);
+    keep(std::move(out), size, usesKey);
+  };
   // Where most of the rectangle is unchanged, drawing it all never wins: that one is not tried.
   if (f.unchanged.empty() || !f.mostlyUnchanged) consider(f.drawn, false);
+  std::vector<std::uint8_t> withKey;
   if (!f.unchanged.empty()) {
-    std::vector<std::uint8_t> withKey = f.drawn;
+    withKey = f.drawn;
     for (std::size_t i = 0; i < withKey.size(); ++i)
       if (f.unchanged[i]) withKey[i] = *f.transparentIndex;
     consider(withKey, true);
+  }
+  if (quality < kLosslessQuality) {
+    // The lossy coder reads the frame's own indices and chooses between the key and a colour at
+    // every unchanged pixel itself; it is kept only where it comes out smaller.
+    const bool usesKey = !f.unchanged.empty();
+    const int size = sizeFor(usesKey ? withKey : f.drawn);
+    std::vector<Slot> slots(f.drawn.size(), Slot::Colour);
+    for (std::size_t i = 0; i < slots.size(); ++i)
+      if (usesKey && f.unchanged[i])
+        slots[i] = Slot::Either;
+      else if (f.transparentIndex && f.drawn[i] == *f.transparentIndex)
+        slots[i] = Slot::Key;
+    const int usable = static_cast<int>(std::min<std::size_t>(table.size(), std::size_t{1} << size));
+    std::vector<std::uint8_t> out;
+    std::make_unique<LossyLzw>(table, usable, f.transparentIndex, f.rect.width, quality)
+        ->Encode(f.drawn.data(), f.source.empty() ? nullptr : f.source.data(), slots.data(), f.drawn.size(), size, out);
+    keep(std::move(out), size, usesKey);
   }
   const bool anyClear =
       f.transparentIndex && (keyed || std::find(f.drawn.begin(), f.drawn.end(), *f.transparentIndex) != f.drawn.end());

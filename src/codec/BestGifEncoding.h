@@ -5,21 +5,25 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace framora {
 
-// Compresses indices into LZW data sub-blocks as LzwEncode does (codec/LzwEncoder.h); a lossy
-// coder takes its place here.
-using ImageDataCoder = std::function<void(const std::uint8_t* pixels, std::size_t count, int minCodeSize,
-                                          int colorLimit, std::vector<std::uint8_t>& out)>;
+// The quality that keeps every index the reduction chose (lossless); below it the encoding may
+// write other colours of the table where that saves more bits than the error it adds is worth.
+constexpr int kLosslessQuality = 100;
+// What the window and framora-cli use when no quality is given.
+constexpr int kDefaultBestQuality = 100;
+// The largest RGB distance a written pixel may have from its source (from the reduced colour
+// where the frame holds no source) at `quality` (0..100); 0 at kLosslessQuality. A pixel may
+// always keep the colour the reduction chose.
+double LossyErrorBudget(int quality);
 
 // The frame's blocks from its graphic control block to the end of its image data. Where some
 // of its rectangle is unchanged, the variant with those pixels transparent is tried too and the
 // smaller one kept. `clipTable` is the global table (ClipPalette::table).
 std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& frame, const std::vector<Rgb>& clipTable,
-                                            const ImageDataCoder& coder = {});
+                                            int quality = kLosslessQuality);
 
 // The whole file: header, screen descriptor with the clip's table, the loop block when
 // looping, the encoded frames in order, trailer.

@@ -81,6 +81,27 @@ void FrameLayout::cut(PlacedFrame& f) {
   f.mostlyUnchanged = 2 * unchanged > area;
 }
 
+// The source of the rectangle the pending frame was placed with, on the rectangle it ended with;
+// pixels it grew by (transparent next) stand as drawn.
+void FrameLayout::cutSource(PlacedFrame& f) const {
+  if (f.source.empty() || f.rect == nextSourceRect_) return;
+  const Rect from = nextSourceRect_, r = f.rect;
+  const std::vector<Rgb>& table = f.global ? reducer_.Palette().table : f.palette;
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(r.width) * r.height * 3);
+  for (int y = 0; y < r.height; ++y)
+    for (int x = 0; x < r.width; ++x) {
+      const int cx = r.x + x, cy = r.y + y;
+      std::uint8_t* o = &out[(static_cast<std::size_t>(y) * r.width + x) * 3];
+      if (cx >= from.x && cx < from.x + from.width && cy >= from.y && cy < from.y + from.height) {
+        std::copy_n(&f.source[(static_cast<std::size_t>(cy - from.y) * from.width + cx - from.x) * 3], 3, o);
+      } else {
+        const Rgb& c = table[indices_[static_cast<std::size_t>(cy) * options_.width + cx]];
+        o[0] = c.r, o[1] = c.g, o[2] = c.b;
+      }
+    }
+  f.source = std::move(out);
+}
+
 // The pending frame gets its disposal from what the following frame shows in `region` (`shown`,
 // region-sized; nullptr: no frame follows) and is cut; `before_` becomes what the following frame
 // is drawn over.
@@ -106,6 +127,7 @@ void FrameLayout::flushPending(const Rect& region, const std::vector<Shown>* sho
   const long long until = elapsedMs_ / 10;
   f.delay = static_cast<int>(std::min<long long>(65535, until - writtenHundredths_));
   writtenHundredths_ += f.delay;
+  cutSource(f);
   cut(f);
   // What is shown once the frame has been drawn (and disposed of) differs from what was shown
   // before it only inside its rectangle.
@@ -159,6 +181,15 @@ void FrameLayout::place(const Rect& region, const std::vector<std::uint8_t>& reg
     if (f.rect.empty()) f.rect = {0, 0, 1, 1};
   } else {
     f.rect = canvas();
+  }
+  if (options_.quality < 100 || options_.maxBytes > 0) {
+    f.source.resize(static_cast<std::size_t>(f.rect.width) * f.rect.height * 3);
+    for (int y = 0; y < f.rect.height; ++y)
+      for (int x = 0; x < f.rect.width; ++x) {
+        const std::uint8_t* p = &source_[(static_cast<std::size_t>(f.rect.y + y) * w + f.rect.x + x) * 4];
+        std::copy_n(p, 3, &f.source[(static_cast<std::size_t>(y) * f.rect.width + x) * 3]);
+      }
+    nextSourceRect_ = f.rect;
   }
   next_ = std::move(f);
   nextDelayMs_ = delayMs;

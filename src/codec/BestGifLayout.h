@@ -25,6 +25,9 @@ struct PlacedFrame {
   // written as the transparent index instead; empty when that is not worth trying).
   std::vector<std::uint8_t> drawn, unchanged;
   bool mostlyUnchanged = false;
+  // The rectangle's source pixels (RGB), where a lossy encoding may follow: BestGifOptions
+  // asks for less than full quality or a size.
+  std::vector<std::uint8_t> source;
 };
 
 class FrameLayout {
@@ -46,6 +49,7 @@ private:
   Rect canvas() const;
   void start();
   void cut(PlacedFrame& f);
+  void cutSource(PlacedFrame& f) const;
   void flushPending(const Rect& region, const std::vector<Shown>* shown);
   void place(const Rect& region, const std::vector<std::uint8_t>& regionIndices, bool onGlobal,
              std::vector<Rgb> palette, std::optional<std::uint8_t> transparentIndex, int delayMs);
@@ -66,6 +70,7 @@ private:
   PlacedFrame next_;
   int nextDelayMs_ = 0;
   std::vector<Shown> before_;
+  Rect nextSourceRect_;  // where the pending frame's source was taken
   long long elapsedMs_ = 0, writtenHundredths_ = 0;
 };
 

@@ -26,6 +26,8 @@ struct BestGifOptions {
   int loopCount = 0;  // with loop: the loop block's count, 0 forever
   PaletteKind palette = PaletteKind::Best;
   bool shrink = true;
+  int quality = 100;            // of the encoding (codec/BestGifEncoding.h): 100 lossless
+  std::uint64_t maxBytes = 0;   // > 0: the highest quality up to `quality` whose file fits
 };
 
 // The clip's global table, from the analysis; empty for PaletteKind::Octree.

@@ -1,5 +1,7 @@
 #include "platform/Convert.h"
 
+#include <QRegularExpression>
+
 namespace framora {
 
 QString trimBlanks(const QString& s) {
@@ -46,6 +48,23 @@ QString quoted(const QString& s, int max) {
 
 QString invalidIntegerMessage(const QString& s) {
   return QStringLiteral("'%1' is not a valid integer value").arg(quoted(s));
+}
+
+std::optional<std::uint64_t> parseByteSize(const QString& s) {
+  static const QRegularExpression size(QStringLiteral("^([0-9]{1,12})(K|KB|M|MB)?$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = size.match(s);
+  if (!m.hasMatch()) return std::nullopt;
+  const QString unit = m.captured(2).toUpper();
+  const std::uint64_t n = m.captured(1).toULongLong() * (unit.isEmpty() ? 1 : unit.startsWith(u'K') ? 1000 : 1000000);
+  if (n == 0) return std::nullopt;
+  return n;
+}
+
+QString byteSizeText(std::uint64_t bytes) {
+  if (bytes % 1000000 == 0) return QString::number(bytes / 1000000) + QStringLiteral("MB");
+  if (bytes % 1000 == 0) return QString::number(bytes / 1000) + QStringLiteral("KB");
+  return QString::number(bytes);
 }
 
 } // namespace framora

@@ -2,6 +2,7 @@
 // Text conversions with the rules the program's files and edits have always had.
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 namespace framora {
@@ -19,5 +20,10 @@ QString quoted(const QString& s, int max = 200);
 
 // The message a failed integer conversion shows.
 QString invalidIntegerMessage(const QString& s);
+
+// A file size above 0: whole bytes, or K / KB (1000 bytes) or M / MB (1000000), any case.
+std::optional<std::uint64_t> parseByteSize(const QString& s);
+// The shortest text parseByteSize reads back as `bytes` ("2MB", "750KB", "1234").
+QString byteSizeText(std::uint64_t bytes);
 
 } // namespace framora

@@ -1,8 +1,13 @@
 #include "production/BestGifEncoder.h"
 
 #include "codec/FileReplace.h"
+#include "platform/TextFile.h"
 
 #include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace framora {
 
@@ -53,19 +58,100 @@ void BestGifEncoder::add(EncoderFrame frame) {
   layout_->Add(frame.image, std::move(reduced), frame.delayMs);
 }
 
+std::vector<std::vector<std::uint8_t>> BestGifEncoder::encodeFrames(std::vector<PlacedFrame>& placed, int quality,
+                                                                    bool release, int every) const {
+  const std::vector<Rgb>& table = reducer_->Palette().table;
+  std::vector<std::vector<std::uint8_t>> encoded((placed.size() + std::size_t(every) - 1) / std::size_t(every));
+  ForEachOnWorkers(static_cast<int>(encoded.size()), settings_.threads, [&](int i) {
+    const auto at = static_cast<std::size_t>(i) * std::size_t(every);
+    encoded[std::size_t(i)] = EncodePlacedFrame(placed[at], table, quality);
+    if (release) placed[at] = {};
+  }, settings_.idle);
+  return encoded;
+}
+
+std::vector<std::uint8_t> BestGifEncoder::assemble(const std::vector<std::vector<std::uint8_t>>& encoded) const {
+  std::vector<std::uint8_t> bytes;
+  RunWithIdle([&] { bytes = AssembleBestGif(options_, reducer_->Palette().table, encoded); }, settings_.idle);
+  return bytes;
+}
+
+namespace {
+std::uint64_t Total(const std::vector<std::vector<std::uint8_t>>& encoded) {
+  std::uint64_t n = 0;
+  for (const auto& e : encoded) n += e.size();
+  return n;
+}
+} // namespace
+
+// The highest quality whose file fits. The frames are reduced and laid out once; only the
+// encoding runs again. A bisection on a few frames' sizes, scaled to the whole clip,
+// chooses the quality the whole clip is then encoded at; the scale is corrected by what that
+// gives until it fits.
+std::vector<std::uint8_t> BestGifEncoder::fitted(std::vector<PlacedFrame>& placed) const {
+  const std::uint64_t limit = options_.maxBytes;
+  const int top = std::clamp(options_.quality, 0, kLosslessQuality);
+  std::vector<std::vector<std::uint8_t>> encoded = encodeFrames(placed, top, false, 1);
+  std::vector<std::uint8_t> bytes = assemble(encoded);
+  if (bytes.size() <= limit) return bytes;
+  // A step of this much quality is too small to see; fewer encodings instead.
+  constexpr int kStep = 4;
+  constexpr double kFirstAim = 0.97;
+  // About six frames spread over the clip stand for it.
+  const int every = std::max(1, static_cast<int>(placed.size() / 6));
+  std::map<int, std::uint64_t> sampled;
+  const auto sample = [&](int q) {
+    auto [it, added] = sampled.try_emplace(q, 0);
+    if (added) it->second = Total(encodeFrames(placed, q, false, every));
+    return it->second;
+  };
+  // Whole-clip bytes over sampled bytes, as last measured; the header and table stay apart.
+  const std::uint64_t fixed = bytes.size() - Total(encoded);
+  for (std::size_t i = 0; i < encoded.size(); i += std::size_t(every)) sampled[top] += encoded[i].size();
+  double scale = double(Total(encoded)) / double(std::max<std::uint64_t>(1, sampled[top]));
+  int high = top;  // does not fit
+  int tried = top;
+  for (int round = 0; round < 4; ++round) {
+    int low = 0;
+    // The first aim leaves a little room, so that one whole encoding usually settles it.
+    const double aim = (round == 0 ? kFirstAim : 1.0) * double(limit);
+    const auto estimate = [&](int q) { return double(fixed) + scale * double(sample(q)); };
+    if (estimate(0) <= aim) {
+      while (high - low > kStep) {
+        const int mid = (low + high) / 2;
+        (estimate(mid) <= aim ? low : high) = mid;
+      }
+    }
+    encoded = encodeFrames(placed, low, false, 1);
+    bytes = assemble(encoded);
+    tried = low;
+    if (bytes.size() <= limit) return bytes;
+    if (low == 0) break;
+    high = low;
+    scale = double(Total(encoded)) / double(std::max<std::uint64_t>(1, sample(low)));
+  }
+  if (tried != 0) {
+    bytes = assemble(encodeFrames(placed, 0, false, 1));
+    if (bytes.size() <= limit) return bytes;
+  }
+  // The size falls about as the number of pixels: the side scaled by the root of the ratio.
+  const int percent = static_cast<int>(std::floor(100 * std::sqrt(double(limit) / double(bytes.size()))));
+  throw FileError(QStringLiteral("The GIF does not fit in %1 bytes: even at quality 0 it takes %2 bytes. "
+                                 "Scale the frames to about %3 % of their width and height, or use fewer "
+                                 "frames. Nothing was written.")
+                      .arg(limit).arg(bytes.size()).arg(percent),
+                  QStringLiteral("Das GIF passt nicht in %1 Bytes: selbst mit Qualität 0 braucht es %2 Bytes. "
+                                 "Verkleinern Sie die Bilder auf etwa %3 % ihrer Breite und Höhe, oder nehmen "
+                                 "Sie weniger Bilder. Es wurde nichts geschrieben.")
+                      .arg(limit).arg(bytes.size()).arg(percent));
+}
+
 void BestGifEncoder::finish(const QString& path) {
   std::vector<PlacedFrame> placed = std::move(*layout_).Finish();
   layout_.reset();
   framesWritten_ = static_cast<int>(placed.size());
-  const std::vector<Rgb>& table = reducer_->Palette().table;
-  std::vector<std::vector<std::uint8_t>> encoded(placed.size());
-  ForEachOnWorkers(static_cast<int>(placed.size()), settings_.threads, [&](int i) {
-    const auto at = static_cast<std::size_t>(i);
-    encoded[at] = EncodePlacedFrame(placed[at], table);
-    placed[at] = {};
-  }, settings_.idle);
-  std::vector<std::uint8_t> bytes;
-  RunWithIdle([&] { bytes = AssembleBestGif(options_, table, encoded); }, settings_.idle);
+  const std::vector<std::uint8_t> bytes =
+      options_.maxBytes > 0 ? fitted(placed) : assemble(encodeFrames(placed, options_.quality, true, 1));
   WriteFileReplacing(QFile::encodeName(path).toStdString(), bytes);
 }
 

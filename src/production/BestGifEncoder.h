@@ -26,6 +26,11 @@ public:
 
 private:
   void startLayout(ClipAnalysisResult analysis);
+  // Every `every`th frame encoded at `quality`; `release` frees each frame once encoded.
+  std::vector<std::vector<std::uint8_t>> encodeFrames(std::vector<PlacedFrame>& placed, int quality, bool release,
+                                                      int every) const;
+  std::vector<std::uint8_t> assemble(const std::vector<std::vector<std::uint8_t>>& encoded) const;
+  std::vector<std::uint8_t> fitted(std::vector<PlacedFrame>& placed) const;
 
   BestGifOptions options_;
   FrameEncoderSettings settings_;

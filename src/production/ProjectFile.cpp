@@ -1,5 +1,6 @@
 #include "production/ProjectFile.h"
 
+#include "codec/BestGifEncoding.h"
 #include "production/FrameEncoder.h"
 
 #include <QFile>
@@ -8,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+
+#include <cmath>
 
 namespace framora {
 
@@ -150,7 +153,9 @@ QString formatOf(const QString& outputName) { return QFileInfo(outputName).suffi
 bool Project::operator==(const Project& o) const {
   const BuildInputs &a = inputs, &b = o.inputs;
   const auto sameBest = [](const std::optional<BestGifOptions>& x, const std::optional<BestGifOptions>& y) {
-    return x.has_value() == y.has_value() && (!x || (x->palette == y->palette && x->shrink == y->shrink));
+    return x.has_value() == y.has_value() &&
+           (!x || (x->palette == y->palette && x->shrink == y->shrink && x->quality == y->quality &&
+                   x->maxBytes == y->maxBytes));
   };
   return rows == o.rows && a.EditPfad == b.EditPfad && a.EditWidth == b.EditWidth && a.EditHeight == b.EditHeight &&
          a.loop == b.loop && a.loopCount == b.loopCount && a.transparent == b.transparent &&
@@ -171,6 +176,8 @@ QByteArray ProjectJson(const Project& p) {
   if (in.bestGif) {
     encoder.insert(QStringLiteral("palette"), in.bestGif->palette == PaletteKind::Best ? "best" : "octree");
     encoder.insert(QStringLiteral("shrink"), in.bestGif->shrink);
+    encoder.insert(QStringLiteral("bestQuality"), in.bestGif->quality);
+    encoder.insert(QStringLiteral("maxBytes"), static_cast<double>(in.bestGif->maxBytes));  // exact below 2^53
   }
   const QJsonObject root{{"version", kProjectVersion},
                          {"folder", in.EditPfad},
@@ -232,6 +239,12 @@ QString ReadProjectJson(const QByteArray& json, Project& p) {
     if (palette != QLatin1String("best") && palette != QLatin1String("octree")) r.wrong("palette");
     best.palette = palette == QLatin1String("octree") ? PaletteKind::Octree : PaletteKind::Best;
     r.boolean(encoder, "shrink", best.shrink);
+    r.integer(encoder, "bestQuality", best.quality);
+    if (best.quality < 0 || best.quality > kLosslessQuality) r.wrong("bestQuality");
+    double maxBytes = 0;
+    r.real(encoder, "maxBytes", maxBytes);
+    if (maxBytes < 0 || maxBytes > 9007199254740992.0 || maxBytes != std::floor(maxBytes)) r.wrong("maxBytes");
+    else best.maxBytes = static_cast<std::uint64_t>(maxBytes);
     in.bestGif = best;
   } else if (writer != QLatin1String("classic")) {
     r.wrong("writer");

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSlider>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -284,12 +285,27 @@ TEST_F(ProgramTest, TheEncoderChoiceDrivesTheBuildAndIsKeptAcrossStarts) {
   const DecodedGif best = build("best.gif");
   EXPECT_EQ(std::pair(best.frames.at(0).width, best.frames.at(0).height), std::pair(60, 50));
   EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join('|').toStdString();
+  // Best's quality and maximum size: a bad size is refused and the field shows the last good one.
+  ASSERT_TRUE(form().SliderQuality->isEnabled());
+  form().SliderQuality->setValue(40);
+  EXPECT_EQ(form().workspace().options().quality, 40);
+  for (const char* text : {"2mb", "lots", ""}) {
+    form().EditMaxSize->setText(QString::fromLatin1(text));
+    emit form().EditMaxSize->editingFinished();
+  }
+  EXPECT_EQ(form().workspace().options().maxBytes, 0u);
+  form().EditMaxSize->setText("2mb");
+  emit form().EditMaxSize->editingFinished();
+  EXPECT_EQ(form().workspace().options().maxBytes, 2000000u);
+  EXPECT_EQ(form().EditMaxSize->text(), "2MB");
 
   form().close();
   program = std::make_unique<QuietProgram>(prompter);
   form().show();
   EXPECT_TRUE(form().workspace().options().best);
   EXPECT_EQ(form().ComboBoxEncoder->currentText(), QStringLiteral("Best"));
+  EXPECT_EQ(form().SliderQuality->value(), 40);
+  EXPECT_EQ(form().EditMaxSize->text(), "2MB");
 }
 
 TEST_F(ProgramTest, BrowserPreviewOpensThePageOfTheBuiltFile) {

@@ -68,6 +68,8 @@ TEST_F(UndoTest, EveryKindOfStepIsUndoneAndRedone) {
       {"Optimize", [this] { form->CheckBoxOpt->click(); }},
       {"Pick transparent color", [this] { form->setTransparentColour(QColor(1, 2, 3)); }},
       {"Encoder", [this] { form->workspace().setBest(!form->workspace().options().best); }},
+      {"Quality", [this] { form->workspace().setQuality(30); }},
+      {"Maximum size", [this] { form->workspace().setMaxBytes(500000); }},
   };
   start();
   for (const StepCase& c : cases) {

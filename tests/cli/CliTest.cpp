@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <iostream>
@@ -341,6 +342,13 @@ TEST_F(CliTest, BadValuesExit64NamingTheOption) {
       {{"build", "--lossless", "-o", dir.filePath("x.mp4"), frames.first()}, "--lossless"},
       {{"info", "--quality", "5", one}, "--quality"},
       {{"build", "--best", "-o", dir.filePath("x.webp"), frames.first()}, "--best"},
+      {build + QStringList{"--best", "--quality", "101"}, "--quality"},
+      {build + QStringList{"--max-size", "2MB"}, "--max-size is for .gif outputs with --best"},
+      {build + QStringList{"--best", "--max-size", "0"}, "--max-size"},
+      {build + QStringList{"--best", "--max-size", "2GB"}, "--max-size"},
+      {build + QStringList{"--best", "--max-size", "-5K"}, "--max-size"},
+      {build + QStringList{"--best", "--max-size", "1.5MB"}, "--max-size"},
+      {{"split", "--max-size", "2MB", one, "-o", dir.filePath("s")}, "--max-size"},
       {build + QStringList{"--delay", "999999999999"}, "--delay needs a whole number of milliseconds up to 2147483647"},
       {build + QStringList{"--delay", "2147483648"}, "--delay"},
       {build + QStringList{"--fps", "51"}, "--fps needs frames per second from 1 to 50"},
@@ -575,6 +583,49 @@ TEST_F(CliTest, BestTellsTheFramesItWrote) {
   ASSERT_EQ(r.exit, 0) << r.err.toStdString();
   EXPECT_TRUE(r.err.contains(", 2 frames)")) << r.err.toStdString();
   EXPECT_EQ(info(dir.filePath("b.gif"))["frames"].toArray().size(), 2);
+}
+
+// --best --quality: 100 is the lossless default; --max-size finds a quality that fits, and refuses
+// with nothing written when even quality 0 does not.
+TEST_F(CliTest, BestQualityAndMaximumSize) {
+  QStringList noisy;
+  std::uint32_t seed = 1;
+  for (int i = 0; i < 4; ++i) {
+    Bitmap b = Picture24(80, 60, i);
+    for (int y = 0; y < b.height(); ++y)
+      for (int x = 0; x < 3 * b.width(); ++x) {
+        seed = seed * 1103515245u + 12345u;
+        b.row(y)[x] = static_cast<std::uint8_t>(std::clamp(int(b.row(y)[x]) + int(seed >> 28) - 8, 0, 255));
+      }
+    noisy << dir.filePath(QStringLiteral("noisy%1.bmp").arg(i));
+    SaveBmpFile(b, QFile::encodeName(noisy.last()).toStdString());
+  }
+  const auto build = [&](const QString& name, const QStringList& options) {
+    const QString gif = dir.filePath(name);
+    const CliRun r = cli(QStringList{"build", "--best", "-o", gif} + options + noisy);
+    QFile f(gif);
+    return std::pair(r, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+  };
+  const QByteArray lossless = build("default.gif", {}).second;
+  ASSERT_FALSE(lossless.isEmpty());
+  EXPECT_EQ(build("q100.gif", {"--quality", "100"}).second, lossless);
+  const QByteArray low = build("q20.gif", {"--quality", "20"}).second;
+  ASSERT_FALSE(low.isEmpty());
+  EXPECT_LT(low.size(), lossless.size());
+
+  const qsizetype limit = (low.size() + lossless.size()) / 2;
+  const auto [fits, fitted] = build("fits.gif", {"--max-size", QString::number(limit)});
+  EXPECT_EQ(fits.exit, 0) << fits.err.toStdString();
+  EXPECT_LE(fitted.size(), limit);
+  EXPECT_GT(fitted.size(), low.size()) << "a higher quality than 20 fits";
+  EXPECT_EQ(build("k.gif", {"--max-size", "1000K"}).second, lossless) << "what fits at 100 stays lossless";
+
+  const auto [refused, nothing] = build("small.gif", {"--max-size", "300"});
+  EXPECT_EQ(refused.exit, 1);
+  EXPECT_TRUE(refused.err.contains("does not fit in 300 bytes")) << refused.err.toStdString();
+  EXPECT_TRUE(refused.err.contains("Scale the frames to about")) << refused.err.toStdString();
+  EXPECT_TRUE(nothing.isEmpty());
+  EXPECT_FALSE(QFile::exists(dir.filePath("small.gif")));
 }
 
 TEST_F(CliTest, OutputThatCannotBeWrittenIsAFailure) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -48,8 +50,9 @@ struct Written {
 
 // Frames the writer kept from its first pass are added from there, as the build does, unless
 // `reread` hands every frame over again.
-Written Write(const Clip& clip, PaletteKind palette, bool shrink, bool reread = false) {
+Written Write(const Clip& clip, PaletteKind palette, bool shrink, bool reread = false, int quality = kLosslessQuality) {
   BestGifOptions options;
+  options.quality = quality;
   options.width = clip.frames.front().width;
   options.height = clip.frames.front().height;
   options.palette = palette;
@@ -69,7 +72,7 @@ Written Write(const Clip& clip, PaletteKind palette, bool shrink, bool reread = 
       layout.Add(clip.frames[i], reducer.Reduce(clip.frames[i]), clip.delaysMs[i]);
   }
   std::vector<std::vector<std::uint8_t>> encoded;
-  for (const PlacedFrame& f : std::move(layout).Finish()) encoded.push_back(EncodePlacedFrame(f, reducer.Palette().table));
+  for (const PlacedFrame& f : std::move(layout).Finish()) encoded.push_back(EncodePlacedFrame(f, reducer.Palette().table, quality));
   const std::vector<std::uint8_t> bytes = AssembleBestGif(options, reducer.Palette().table, encoded);
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("framora-best-" + std::to_string(::getpid()) + ".gif")).string();
@@ -150,6 +153,33 @@ Clip SceneChange() {
     Paint(f, 4 * i, 10, 5, 5, 0xFFFFFF);
     c.frames.push_back(f);
     c.delaysMs.push_back(80);
+  }
+  return c;
+}
+
+// A noisy photograph-like gradient with a textured square moving over it.
+Clip SpotOnNoise() {
+  Clip c;
+  std::mt19937 random(7);
+  RgbaImage background(64, 48);
+  for (int y = 0; y < background.height; ++y)
+    for (int x = 0; x < background.width; ++x) {
+      std::uint8_t* p = background.at(x, y);
+      const int noise = int(random() % 17) - 8;
+      p[0] = std::uint8_t(std::clamp(3 * x + noise, 0, 255));
+      p[1] = std::uint8_t(std::clamp(4 * y + noise, 0, 255));
+      p[2] = std::uint8_t(std::clamp(128 + 2 * (x - y) + noise, 0, 255));
+      p[3] = 255;
+    }
+  for (int i = 0; i < 5; ++i) {
+    RgbaImage f = background;
+    for (int y = 8; y < 24; ++y)
+      for (int x = 6 * i; x < 6 * i + 16; ++x) {
+        std::uint8_t* p = f.at(x, y);
+        p[0] = std::uint8_t(200 + (x * y) % 50), p[1] = std::uint8_t(40 + 7 * x % 60), p[2] = std::uint8_t(90 + 5 * y);
+      }
+    c.frames.push_back(f);
+    c.delaysMs.push_back(100);
   }
   return c;
 }
@@ -291,3 +321,39 @@ TEST(BestGif, ManyColourClipsStayCloseToTheClip) {
 }
 
 } // namespace
+
+// Below full quality every pixel a viewer sees keeps the reduced clip's colour or lies within
+// the error budget of its source; see-through pixels stay see-through, and the file never grows.
+TEST(BestGif, LossyFramesStayWithinTheBudgetOfTheSource) {
+  for (const Case& c : {Case{"spot_on_noise", SpotOnNoise, false}, Case{"scene_change", SceneChange, false},
+                        Case{"user_transparency", UserTransparency, true}}) {
+    const Clip clip = c.make();
+    const Timeline source = SourceTimeline(clip);
+    const Written lossless = Write(clip, PaletteKind::Best, true);
+    for (const int quality : {90, 50, 0}) {
+      SCOPED_TRACE(std::string(c.name) + " at quality " + std::to_string(quality));
+      const Written lossy = Write(clip, PaletteKind::Best, true, false, quality);
+      ASSERT_TRUE(lossy.gif.ok) << lossy.gif.error;
+      ASSERT_EQ(lossy.timeline.size(), source.size());
+      EXPECT_LE(lossy.bytes, lossless.bytes);
+      const double budget = LossyErrorBudget(quality);
+      int outside = 0;
+      for (std::size_t t = 0; t < source.size(); ++t)
+        for (std::size_t p = 0; p < source[t].size(); ++p) {
+          const std::uint32_t seen = lossy.timeline[t][p], want = source[t][p];
+          ASSERT_EQ(seen == 0, want == 0) << "see-through at " << p;
+          if (seen == lossless.timeline[t][p]) continue;
+          double d2 = 0;
+          for (const int shift : {16, 8, 0}) {
+            const double d = double((seen >> shift) & 0xFF) - double((want >> shift) & 0xFF);
+            d2 += d * d;
+          }
+          outside += std::sqrt(d2) > budget;
+        }
+      EXPECT_EQ(outside, 0);
+    }
+  }
+  // On noise it pays: the lowest quality is clearly smaller.
+  EXPECT_LT(Write(SpotOnNoise(), PaletteKind::Best, true, false, 0).bytes,
+            Write(SpotOnNoise(), PaletteKind::Best, true).bytes * 9 / 10);
+}

@@ -21,7 +21,7 @@ Project Full() {
   in.transparentColour = {1, 2, 3};
   in.optimize = false;
   in.outputName = QStringLiteral("clip.webp");
-  in.bestGif = BestGifOptions{.palette = PaletteKind::Octree, .shrink = false};
+  in.bestGif = BestGifOptions{.palette = PaletteKind::Octree, .shrink = false, .quality = 70, .maxBytes = 2000000};
   in.quality = 60;
   in.lossless = true;
   Edits& e = in.edits;
