@@ -74,7 +74,7 @@ psnr() {
     "[0:v]format=rgb24,setpts=N/25/TB[a];[1:v]format=rgb24,setpts=N/25/TB[b];[a][b]psnr=stats_file=$WORK/psnr.log" \
     -f null - 2>/dev/null
   awk '{for (i = 1; i <= NF; i++) if ($i ~ /^psnr_avg:/) {split($i, v, ":"); s += (v[2] == "inf" ? 100 : v[2]); n++}}
-       END {if (n) printf "%.2f %d", s / n, n; else print "n/a 0"}' "$WORK/psnr.log"
+       END {if (n) printf "%.2f %d\n", s / n, n; else print "n/a 0"}' "$WORK/psnr.log"
 }
 
 printf '%s frames of %s, %d run(s) each\n' "$COUNT" "$(identify -format '%wx%h' "$FRAMES/f001.png")" "$RUNS"
