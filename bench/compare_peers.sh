@@ -64,18 +64,7 @@ frames = [Image.open(f).convert("RGB").quantize(256, method=method, dither=Image
 frames[0].save(out, save_all=True, append_images=frames[1:], duration=500, loop=0)
 EOF
 
-# Runs a command RUNS times; prints "median_seconds peak_kb".
-measure() {
-  local times=() peak=0 t m
-  for ((r = 0; r < RUNS; r++)); do
-    /usr/bin/time -f "%e %M" -o "$WORK/time" "$@" >/dev/null 2>"$WORK/stderr" || {
-      echo "failed: $*" >&2; cat "$WORK/stderr" >&2; return 1; }
-    read -r t m < "$WORK/time"
-    times+=("$t")
-    ((m > peak)) && peak=$m
-  done
-  printf '%s\n' "${times[@]}" | sort -g | awk -v p="$peak" '{a[NR]=$1} END {print a[int((NR+1)/2)], p}'
-}
+. "$HERE/bench/measure.sh"
 
 # Mean over frames of ffmpeg's per-frame average PSNR (decoded GIF vs source frames, in order),
 # plain and after a Gaussian blur of sigma 1: "plain blurred".
@@ -123,7 +112,7 @@ compare_set() {
     name=$1 out=$2
     shift 2
     local t m
-    read -r t m < <(measure "$@")
+    read -r t m _ < <(measure "$@")
     names+=("$name")
     TIME[$name]=$t MEM[$name]=$m SIZE[$name]=$(stat -c %s "$out") QUALITY[$name]=$(psnr "$out" "$frames")
   }
@@ -267,8 +256,8 @@ for input in "${INPUTS[@]}"; do compare_set "$input"; done
 
 if [ -f "$ANIM" ]; then
   nframes=$("$CLI" info --json "$ANIM" | grep -c '"delay"')
-  read -r ts ms < <(measure bash -c 'rm -rf "$1" && "$2" split "$3" -o "$1"' _ "$WORK/split" "$CLI" "$ANIM")
-  read -r tf mf < <(measure bash -c 'rm -rf "$1" && mkdir "$1" && "$2" -v error -i "$3" "$1/f%03d.bmp"' _ "$WORK/ffsplit" "$FFMPEG" "$ANIM")
+  read -r ts ms _ < <(measure bash -c 'rm -rf "$1" && "$2" split "$3" -o "$1"' _ "$WORK/split" "$CLI" "$ANIM")
+  read -r tf mf _ < <(measure bash -c 'rm -rf "$1" && mkdir "$1" && "$2" -v error -i "$3" "$1/f%03d.bmp"' _ "$WORK/ffsplit" "$FFMPEG" "$ANIM")
   printf '%-32s %9s %12s\n' "split $nframes frames" "median s" "peak KB"
   printf '%-32s %9s %12s\n' "framora-cli split" "$ts" "$ms"
   printf '%-32s %9s %12s\n' "ffmpeg -i in.gif f%03d.bmp" "$tf" "$mf"

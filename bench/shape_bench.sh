@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The resize target: 300 frames of 1920x1080 built into a 640x360 GIF by framora-cli
 # (--best --resize 640x360, Lanczos3), by ffmpeg (scale=640:360:flags=lanczos, palettegen +
-# paletteuse) and by gifski (--width 640). Prints per tool the wall time, peak memory, size and
+# paletteuse) and by gifski (--width 640). Prints per tool the wall and CPU time, peak memory, size and
 # the mean PSNR of the decoded GIF's frames against ImageMagick's Lanczos resize of each source
 # frame, and names any peer that is both smaller and of higher PSNR.
 #
@@ -55,18 +55,7 @@ fi
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-# Runs a command RUNS times; prints "median_seconds peak_kb".
-measure() {
-  local times=() peak=0 t m
-  for ((r = 0; r < RUNS; r++)); do
-    /usr/bin/time -f "%e %M" -o "$WORK/time" "$@" >/dev/null 2>"$WORK/stderr" || {
-      echo "failed: $*" >&2; cat "$WORK/stderr" >&2; return 1; }
-    read -r t m < "$WORK/time"
-    times+=("$t")
-    ((m > peak)) && peak=$m
-  done
-  printf '%s\n' "${times[@]}" | sort -g | awk -v p="$peak" '{a[NR]=$1} END {print a[int((NR+1)/2)], p}'
-}
+. "$HERE/bench/measure.sh"
 
 # Mean over frames of ffmpeg's per-frame PSNR, decoded GIF against the reference, in order.
 psnr() {
@@ -74,20 +63,20 @@ psnr() {
     "[0:v]format=rgb24,setpts=N/25/TB[a];[1:v]format=rgb24,setpts=N/25/TB[b];[a][b]psnr=stats_file=$WORK/psnr.log" \
     -f null - 2>/dev/null
   awk '{for (i = 1; i <= NF; i++) if ($i ~ /^psnr_avg:/) {split($i, v, ":"); s += (v[2] == "inf" ? 100 : v[2]); n++}}
-       END {if (n) printf "%.2f %d", s / n, n; else print "n/a 0"}' "$WORK/psnr.log"
+       END {if (n) printf "%.2f %d\n", s / n, n; else print "n/a 0"}' "$WORK/psnr.log"
 }
 
 printf '%s frames of %s, %d run(s) each\n' "$COUNT" "$(identify -format '%wx%h' "$FRAMES/f001.png")" "$RUNS"
-printf '%-34s %9s %9s %12s %8s %7s\n' tool seconds peak_MB bytes PSNR frames
+printf '%-34s %9s %8s %9s %12s %8s %7s\n' tool seconds cpu_s peak_MB bytes PSNR frames
 declare -A SIZE QUALITY
 row() {  # name output command...
   local name=$1 out=$2
   shift 2
-  read -r secs peak < <(measure "$@")
+  read -r secs peak cpu < <(measure "$@")
   read -r db frames < <(psnr "$out")
   SIZE[$name]=$(stat -c %s "$out")
   QUALITY[$name]=$db
-  printf '%-34s %9s %9d %12d %8s %7s\n' "$name" "$secs" $((peak / 1024)) "${SIZE[$name]}" "$db" "$frames"
+  printf '%-34s %9s %8s %9d %12d %8s %7s\n' "$name" "$secs" "$cpu" $((peak / 1024)) "${SIZE[$name]}" "$db" "$frames"
 }
 row "framora --best --resize 640x360" "$WORK/framora.gif" \
   "$CLI" build --best --resize 640x360 --delay 40 -o "$WORK/framora.gif" "$FRAMES"/f[0-9][0-9][0-9].png

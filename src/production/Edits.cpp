@@ -204,7 +204,7 @@ RgbaImage TurnPicture(const RgbaImage& in, int rotate, Flip flip) {
 
 RgbaImage EditPicture(RgbaImage picture, const Edits& e, int frame) {
   if (e.crop.isSet()) picture = CropPicture(picture, e.crop);
-  picture = TurnPicture(picture, e.rotate, e.flip);
+  if (e.rotate != 0 || e.flip != Flip::None) picture = TurnPicture(picture, e.rotate, e.flip);
   if (e.resize.isSet()) {
     Edits resizeOnly;
     resizeOnly.resize = e.resize;

@@ -36,7 +36,12 @@ RgbaImage ResizePicture(const RgbaImage& in, int width, int height, Resampler re
   // Rows padded to 64 bytes and a spare row: libswscale's vector code reads and writes whole blocks.
   const int inStride = (in.width + 63) / 64 * 64, outStride = (width + 63) / 64 * 64;
   std::vector<std::uint8_t> src(std::size_t(inStride) * (in.height + 1)), dst(std::size_t(outStride) * (height + 1));
-  for (int c = 0; c < 4; ++c) {
+  // An opaque picture stays opaque: its alpha needs no scaling.
+  bool opaque = true;
+  for (std::size_t i = 3; i < in.pixels.size() && opaque; i += 4) opaque = in.pixels[i] == 255;
+  if (opaque)
+    for (std::size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;
+  for (int c = 0; c < (opaque ? 3 : 4); ++c) {
     for (int y = 0; y < in.height; ++y) {
       const std::uint8_t* from = in.at(0, y) + c;
       std::uint8_t* to = src.data() + std::size_t(y) * inStride;

@@ -362,10 +362,25 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
   const int frames = retimed ? int(timeline.size()) : n;
   const auto sourceOf = [&](int k) { return retimed ? timeline[std::size_t(k)].source : k; };
 
+  // Edited frames of a first pass kept for the second within a fixed budget, so that they are
+  // not decoded and edited again (a resize makes them a fraction of the source).
+  constexpr std::size_t kEditedKeptBudget = std::size_t(256) << 20;
+  std::vector<RgbaImage> editedKept(encoder.wantsFirstPass() && shaping ? std::size_t(frames) : 0);
+  std::size_t editedKeptBytes = 0;
+  static const Picture noPicture;
+
   // The frame source, on the workers: decode, place on the canvas, edit, let the encoder prepare.
   const auto load = [&](int k, bool prepare) {
     LoadedFrame out;
-    if (prepare && encoder.keeps(k)) return out;
+    if (prepare && encoder.keeps(k)) {
+      if (!editedKept.empty()) editedKept[std::size_t(k)] = {};
+      return out;
+    }
+    if (prepare && !editedKept.empty() && !editedKept[std::size_t(k)].pixels.empty()) {
+      out.canvas = std::move(editedKept[std::size_t(k)]);
+      out.work = encoder.prepare(noPicture, out.canvas);
+      return out;
+    }
     out = read(sourceOf(k), encoder.onCanvas() || shaping);
     if (!out.error.isEmpty()) return out;
     try {
@@ -405,6 +420,10 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
         if (!frame.error.isEmpty()) return fail(frame.error);
         loaded(i, frame);
         encoder.look(frame.canvas);
+        if (!editedKept.empty() && editedKeptBytes + frame.canvas.pixels.size() <= kEditedKeptBudget) {
+          editedKeptBytes += frame.canvas.pixels.size();
+          editedKept[std::size_t(i)] = std::move(frame.canvas);
+        }
         tell.progress(++done, total);
       }
       encoder.endFirstPass();

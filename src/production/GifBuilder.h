@@ -15,7 +15,8 @@
 // when the edits change it: Edits.h); the frame source decodes each frame, places it on the
 // canvas (unless the encoder takes pictures as loaded, as the classic GIF writer does, and no
 // picture edit is set), applies the picture edits and lets the encoder prepare it (reduce,
-// convert), on the workers; this
+// convert), on the workers (an encoder that reads the frames twice gets the edited frames of
+// its first pass again from memory, up to 256 MB of them); this
 // thread hands the frames to the encoder in row order and shows the boxes of their delays, so
 // boxes and bytes are those of one thread; the encoder's passes over all frames run
 // (Optimize); the caller is asked for the file name (the window's save dialog); the encoder
