@@ -193,6 +193,8 @@ void WriteFileReplacing(const std::string& path, const ContentWriter& write, AtL
   if (!WriteUnnamed(path, target, dir, write, exists ? &st : nullptr)) WriteNamed(path, target, write, exists ? &st : nullptr);
 }
 
+bool WriteAllBytes(int fd, const std::uint8_t* data, std::size_t size) { return WriteAll(fd, data, size); }
+
 bool CopyFileContents(int from, int to) {
   std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
   for (off_t at = 0;;) {

@@ -31,6 +31,9 @@ using ContentWriter = std::function<bool(int fd)>;
 // The same with the contents written by `write` (a file too large to hold, copied from elsewhere).
 void WriteFileReplacing(const std::string& path, const ContentWriter& write, AtLink atLink = AtLink::WriteThrough);
 
+// Writes all `size` bytes to `fd`; false with errno set on failure.
+bool WriteAllBytes(int fd, const std::uint8_t* data, std::size_t size);
+
 // Copies the whole of the file open as `from` (from its start, its offset unused) to `to`;
 // false with errno set on failure.
 bool CopyFileContents(int from, int to);

@@ -3,19 +3,14 @@
 #include "codec/Error.h"
 #include "codec/FileReplace.h"
 #include "libav/LibavPtr.h"
-#include "platform/Paths.h"
+#include "production/ScratchFile.h"
 
 #include <QFile>
-#include <QTemporaryFile>
 
 #include <algorithm>
-#include <fcntl.h>
-#include <unistd.h>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>  // UINT64_C and friends for the C headers
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <map>
 #include <numeric>
@@ -34,75 +29,6 @@ extern "C" {
 }
 
 namespace framora {
-
-namespace {
-
-int OpenUnnamed(const QByteArray& folder) {
-#ifdef O_TMPFILE
-  return ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-#else
-  (void)folder;
-  return -1;
-#endif
-}
-
-// A scratch file in the temporary folder that FFmpeg can open by name: an unnamed one, named
-// through /proc, vanishes with the process however it ends; where the file system has none, a
-// named temporary file is used and removed.
-class ScratchFile {
-public:
-  explicit ScratchFile(const QString& suffix) {
-    fd_ = OpenUnnamed(QFile::encodeName(temporaryFolder()));
-    if (fd_ >= 0) {
-      name_ = "/proc/self/fd/" + std::to_string(fd_);
-      return;
-    }
-    named_ = std::make_unique<QTemporaryFile>(temporaryFolder() + QStringLiteral("/export-XXXXXX.") + suffix);
-    if (!named_->open())
-      throw CodecFileError(ErrorCode::FileCreate, named_->fileTemplate().toStdString(),
-                           named_->errorString().toStdString());
-    fd_ = named_->handle();
-    name_ = QFile::encodeName(named_->fileName()).toStdString();
-  }
-  ~ScratchFile() {
-    if (!named_) ::close(fd_);
-  }
-  ScratchFile(const ScratchFile&) = delete;
-  ScratchFile& operator=(const ScratchFile&) = delete;
-
-  int fd() const { return fd_; }
-  const std::string& name() const { return name_; }
-  [[noreturn]] void Failed() const {
-    throw CodecFileError(ErrorCode::FileWrite, QFile::encodeName(temporaryFolder()).toStdString(),
-                         std::strerror(errno));
-  }
-  void Append(const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-      const ssize_t n = ::write(fd_, data, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) Failed();
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    }
-  }
-  void Read(std::uint8_t* data, std::size_t size, off_t at) const {
-    while (size > 0) {
-      const ssize_t n = ::pread(fd_, data, size, at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) Failed();
-      data += n;
-      at += n;
-      size -= static_cast<std::size_t>(n);
-    }
-  }
-
-private:
-  int fd_ = -1;
-  std::string name_;
-  std::unique_ptr<QTemporaryFile> named_;
-};
-
-} // namespace
 
 FFmpegFormat WebPFormat() { return {"webp", "webp", "libwebp_anim", "libavcodec59", false}; }
 FFmpegFormat ApngFormat(const char* extension) { return {extension, "apng", "apng", "libavcodec59", false}; }
@@ -299,7 +225,7 @@ private:
   // The container on the scratch file, its header written; packets go in as they come.
   void OpenOutput() {
     output_.reset();
-    if (::ftruncate(file_->fd(), 0) != 0) file_->Failed();
+    file_->Truncate();
     AVFormatContext* raw = nullptr;
     Check(avformat_alloc_output_context2(&raw, muxer_, nullptr, file_->name().c_str()), "open container");
     output_.reset(raw);
