@@ -358,12 +358,8 @@ std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vec
   return d;
 }
 
-std::vector<std::uint8_t> AssembleBestGif(const BestGifOptions& options, const std::vector<Rgb>& clipTable,
-                                          const std::vector<std::vector<std::uint8_t>>& encodedFrames) {
-  std::size_t size = 1024 + 3 * clipTable.size();
-  for (const auto& e : encodedFrames) size += e.size();
+std::vector<std::uint8_t> BestGifHead(const BestGifOptions& options, const std::vector<Rgb>& clipTable) {
   std::vector<std::uint8_t> d;
-  d.reserve(size);
   PutSignature(d, true);
   LogicalScreenDescriptor screen;
   screen.ScreenWidth = static_cast<std::uint16_t>(std::max(1, options.width));
@@ -373,6 +369,15 @@ std::vector<std::uint8_t> AssembleBestGif(const BestGifOptions& options, const s
   PutScreenDescriptor(d, screen);
   if (!clipTable.empty()) PutColorTable(d, clipTable, bits);
   if (options.loop) PutNetscapeLoop(d, static_cast<std::uint16_t>(options.loopCount));
+  return d;
+}
+
+std::vector<std::uint8_t> AssembleBestGif(const BestGifOptions& options, const std::vector<Rgb>& clipTable,
+                                          const std::vector<std::vector<std::uint8_t>>& encodedFrames) {
+  std::vector<std::uint8_t> d = BestGifHead(options, clipTable);
+  std::size_t size = d.size() + 1;
+  for (const auto& e : encodedFrames) size += e.size();
+  d.reserve(size);
   for (const auto& e : encodedFrames) d.insert(d.end(), e.begin(), e.end());
   PutTrailer(d);
   return d;

@@ -25,8 +25,11 @@ double LossyErrorBudget(int quality);
 std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& frame, const std::vector<Rgb>& clipTable,
                                             int quality = kLosslessQuality);
 
-// The whole file: header, screen descriptor with the clip's table, the loop block when
-// looping, the encoded frames in order, trailer.
+// What comes before the frames: header, screen descriptor with the clip's table, the loop
+// block when looping.
+std::vector<std::uint8_t> BestGifHead(const BestGifOptions& options, const std::vector<Rgb>& clipTable);
+
+// The whole file: BestGifHead, the encoded frames in order, trailer.
 std::vector<std::uint8_t> AssembleBestGif(const BestGifOptions& options, const std::vector<Rgb>& clipTable,
                                           const std::vector<std::vector<std::uint8_t>>& encodedFrames);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace framora {
 
@@ -256,6 +257,14 @@ void FrameLayout::AddKept(int index, int delayMs) {
   std::vector<std::uint8_t> regionIndices(keep.size());
   if (!region.empty()) reducer_.DitherOnGlobal(source_.data(), region, keep.data(), indices_.data(), regionIndices.data());
   place(region, regionIndices, true, {}, reducer_.Palette().transparent, delayMs);
+}
+
+std::vector<PlacedFrame> FrameLayout::TakeFinished() {
+  if (frames_.size() < 2) return {};
+  const auto last = frames_.end() - 1;
+  std::vector<PlacedFrame> finished(std::make_move_iterator(frames_.begin()), std::make_move_iterator(last));
+  frames_.erase(frames_.begin(), last);
+  return finished;
 }
 
 std::vector<PlacedFrame> FrameLayout::Finish() && {

@@ -42,6 +42,9 @@ public:
   void AddKept(int index, int delayMs);
   // After the last frame.
   std::vector<PlacedFrame> Finish() &&;
+  // The frames placed so far that no later frame changes (all but the last placed), each
+  // handed over once; Finish() then returns the rest.
+  std::vector<PlacedFrame> TakeFinished();
 
 private:
   using Shown = std::uint32_t;  // a canvas pixel as shown: 0 for transparent, else 0xFF000000 | RGB

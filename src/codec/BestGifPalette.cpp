@@ -132,8 +132,7 @@ void ClipAnalysis::Add(const RgbaImage& frame) {
     keptBytes_ += bytes;
     if (x1 >= 0) k.box = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
   } else {
-    k.runs = {};
-    k.rgba = {};
+    k = KeptFrame();  // frees the storage too (assigning {} would keep it for every frame)
   }
   kept_.push_back(std::move(k));
 }

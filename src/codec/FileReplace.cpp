@@ -98,7 +98,7 @@ void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
 // Writes through an unnamed file that is linked in only when complete. False when the file
 // system offers no such files (nothing has changed then).
 bool WriteUnnamed(const std::string& path, const std::string& target, const std::string& dir,
-                  const std::vector<std::uint8_t>& bytes, const struct stat* existing) {
+                  const ContentWriter& write, const struct stat* existing) {
 #ifdef O_TMPFILE
   const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) return false;
@@ -109,7 +109,7 @@ bool WriteUnnamed(const std::string& path, const std::string& target, const std:
     }
   } closer{fd};
   if (existing) ::fchmod(fd, existing->st_mode & 07777);
-  if (!WriteAll(fd, bytes.data(), bytes.size())) Fail(ErrorCode::FileWrite, path, ErrnoText());
+  if (!write(fd)) Fail(ErrorCode::FileWrite, path, ErrnoText());
   // Only an existing file can be lost by a crash between rename and write-back; new files
   // (hundreds of frame files when splitting) skip the costly flush.
   if (existing && ::fsync(fd) != 0) Fail(ErrorCode::FileWrite, path, ErrnoText());
@@ -134,12 +134,12 @@ bool WriteUnnamed(const std::string& path, const std::string& target, const std:
   }
   return true;
 #else
-  (void)path, (void)target, (void)dir, (void)bytes, (void)existing;
+  (void)path, (void)target, (void)dir, (void)write, (void)existing;
   return false;
 #endif
 }
 
-void WriteNamed(const std::string& path, const std::string& target, const std::vector<std::uint8_t>& bytes,
+void WriteNamed(const std::string& path, const std::string& target, const ContentWriter& write,
                 const struct stat* existing) {
   std::string tmp;
   int fd = -1;
@@ -152,7 +152,7 @@ void WriteNamed(const std::string& path, const std::string& target, const std::v
   if (fd < 0) Fail(ErrorCode::FileCreate, path, ErrnoText());
   if (existing) ::fchmod(fd, existing->st_mode & 07777);
 
-  bool ok = WriteAll(fd, bytes.data(), bytes.size());
+  bool ok = write(fd);
   std::string why = ok ? std::string() : ErrnoText();
   if (ok && existing && ::fsync(fd) != 0) {
     ok = false;
@@ -175,6 +175,10 @@ void WriteNamed(const std::string& path, const std::string& target, const std::v
 } // namespace
 
 void WriteFileReplacing(const std::string& path, const std::vector<std::uint8_t>& bytes, AtLink atLink) {
+  WriteFileReplacing(path, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); }, atLink);
+}
+
+void WriteFileReplacing(const std::string& path, const ContentWriter& write, AtLink atLink) {
   std::string target = path;
   if (atLink == AtLink::WriteThrough && !FinalTarget(path, target)) Fail(ErrorCode::FileWrite, path, ErrnoText());
   struct stat st {};
@@ -186,7 +190,21 @@ void WriteFileReplacing(const std::string& path, const std::vector<std::uint8_t>
   if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) Fail(ErrorCode::FileWrite, path, ErrnoText());
   const std::string dir = DirOf(target);
   RemoveStaleTemporaries(dir, BaseOf(target));
-  if (!WriteUnnamed(path, target, dir, bytes, exists ? &st : nullptr)) WriteNamed(path, target, bytes, exists ? &st : nullptr);
+  if (!WriteUnnamed(path, target, dir, write, exists ? &st : nullptr)) WriteNamed(path, target, write, exists ? &st : nullptr);
+}
+
+bool WriteAllBytes(int fd, const std::uint8_t* data, std::size_t size) { return WriteAll(fd, data, size); }
+
+bool CopyFileContents(int from, int to) {
+  std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(from, buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!WriteAll(to, buffer.data(), static_cast<std::size_t>(n))) return false;
+    at += n;
+  }
 }
 
 } // namespace framora

@@ -2,6 +2,7 @@
 // Writing a file without ever leaving a half-written one behind: the bytes go to a
 // temporary file beside the target, which replaces the target only when complete.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,17 @@ enum class AtLink { WriteThrough, ReplaceLink };
 // (Create, Write or NotRegular, naming `path`) is thrown.
 void WriteFileReplacing(const std::string& path, const std::vector<std::uint8_t>& bytes,
                         AtLink atLink = AtLink::WriteThrough);
+
+// Writes the contents into the open file it is given; false with errno set on failure.
+using ContentWriter = std::function<bool(int fd)>;
+// The same with the contents written by `write` (a file too large to hold, copied from elsewhere).
+void WriteFileReplacing(const std::string& path, const ContentWriter& write, AtLink atLink = AtLink::WriteThrough);
+
+// Writes all `size` bytes to `fd`; false with errno set on failure.
+bool WriteAllBytes(int fd, const std::uint8_t* data, std::size_t size);
+
+// Copies the whole of the file open as `from` (from its start, its offset unused) to `to`;
+// false with errno set on failure.
+bool CopyFileContents(int from, int to);
 
 } // namespace framora

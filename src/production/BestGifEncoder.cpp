@@ -1,6 +1,8 @@
 #include "production/BestGifEncoder.h"
 
 #include "codec/FileReplace.h"
+#include "codec/GifBlocks.h"
+#include "production/ScratchFile.h"
 #include "platform/TextFile.h"
 
 #include <QFile>
@@ -11,8 +13,15 @@
 
 namespace framora {
 
+BestGifEncoder::BestGifEncoder(const BestGifOptions& options) : options_(options) {}
+BestGifEncoder::~BestGifEncoder() = default;
+
 void BestGifEncoder::begin(const FrameEncoderSettings& settings) {
   settings_ = settings;
+  framesWritten_ = 0;
+  finished_.clear();
+  encoded_.reset();
+  if (options_.maxBytes <= 0) encoded_ = std::make_unique<ScratchFile>(QStringLiteral("frames"));
   options_.width = settings.width;
   options_.height = settings.height;
   options_.loop = settings.loop;
@@ -51,11 +60,24 @@ std::shared_ptr<FrameWork> BestGifEncoder::prepare(const Picture&, const RgbaIma
 void BestGifEncoder::add(EncoderFrame frame) {
   if (frame.image.pixels.empty()) {
     layout_->AddKept(frame.index, frame.delayMs);
-    return;
+  } else {
+    auto* prepared = dynamic_cast<Reduced*>(frame.prepared.get());
+    ReducedFrame reduced = prepared ? std::move(prepared->frame) : reducer_->Reduce(frame.image);
+    layout_->Add(frame.image, std::move(reduced), frame.delayMs);
   }
-  auto* prepared = dynamic_cast<Reduced*>(frame.prepared.get());
-  ReducedFrame reduced = prepared ? std::move(prepared->frame) : reducer_->Reduce(frame.image);
-  layout_->Add(frame.image, std::move(reduced), frame.delayMs);
+  if (encoded_) encodeFinished(false);
+}
+
+void BestGifEncoder::encodeFinished(bool last) {
+  std::vector<PlacedFrame> done = last ? std::move(*layout_).Finish() : layout_->TakeFinished();
+  for (PlacedFrame& f : done) finished_.push_back(std::move(f));
+  // Two frames for each worker at a time.
+  if (finished_.empty() || (!last && finished_.size() < 2 * static_cast<std::size_t>(std::max(1, settings_.threads))))
+    return;
+  for (const std::vector<std::uint8_t>& e : encodeFrames(finished_, options_.quality, true, 1))
+    encoded_->Append(e.data(), e.size());
+  framesWritten_ += static_cast<int>(finished_.size());
+  finished_.clear();
 }
 
 std::vector<std::vector<std::uint8_t>> BestGifEncoder::encodeFrames(std::vector<PlacedFrame>& placed, int quality,
@@ -147,12 +169,24 @@ std::vector<std::uint8_t> BestGifEncoder::fitted(std::vector<PlacedFrame>& place
 }
 
 void BestGifEncoder::finish(const QString& path) {
+  if (encoded_) {
+    encodeFinished(true);
+    layout_.reset();
+    const std::vector<std::uint8_t> head = BestGifHead(options_, reducer_->Palette().table);
+    std::vector<std::uint8_t> tail;
+    gif::PutTrailer(tail);
+    const int from = encoded_->fd();
+    WriteFileReplacing(QFile::encodeName(path).toStdString(), [&](int to) {
+      return WriteAllBytes(to, head.data(), head.size()) && CopyFileContents(from, to) &&
+             WriteAllBytes(to, tail.data(), tail.size());
+    });
+    encoded_.reset();
+    return;
+  }
   std::vector<PlacedFrame> placed = std::move(*layout_).Finish();
   layout_.reset();
   framesWritten_ = static_cast<int>(placed.size());
-  const std::vector<std::uint8_t> bytes =
-      options_.maxBytes > 0 ? fitted(placed) : assemble(encodeFrames(placed, options_.quality, true, 1));
-  WriteFileReplacing(QFile::encodeName(path).toStdString(), bytes);
+  WriteFileReplacing(QFile::encodeName(path).toStdString(), fitted(placed));
 }
 
 } // namespace framora

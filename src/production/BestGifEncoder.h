@@ -5,14 +5,18 @@
 #include "codec/BestGif.h"
 #include "production/FrameEncoder.h"
 
+#include <memory>
 #include <optional>
 
 namespace framora {
 
+class ScratchFile;
+
 class BestGifEncoder final : public FrameEncoder {
 public:
   // options.width, height and loop come from begin().
-  explicit BestGifEncoder(const BestGifOptions& options) : options_(options) {}
+  explicit BestGifEncoder(const BestGifOptions& options);
+  ~BestGifEncoder() override;
   QString extension() const override { return QStringLiteral("gif"); }
   void begin(const FrameEncoderSettings& settings) override;
   bool wantsFirstPass() const override { return options_.palette == PaletteKind::Best; }
@@ -31,6 +35,9 @@ private:
                                                       int every) const;
   std::vector<std::uint8_t> assemble(const std::vector<std::vector<std::uint8_t>>& encoded) const;
   std::vector<std::uint8_t> fitted(std::vector<PlacedFrame>& placed) const;
+  // Without a size to fit: the frames the layout is done with are compressed, a few at a time,
+  // and go to a scratch file (all that remain when `last`), so that memory does not grow with the clip.
+  void encodeFinished(bool last);
 
   BestGifOptions options_;
   FrameEncoderSettings settings_;
@@ -38,6 +45,8 @@ private:
   std::optional<FrameReducer> reducer_;
   std::optional<FrameLayout> layout_;
   int framesWritten_ = 0;
+  std::unique_ptr<ScratchFile> encoded_;  // the compressed frames so far, when not fitting a size
+  std::vector<PlacedFrame> finished_;     // laid out, not yet compressed
 };
 
 } // namespace framora

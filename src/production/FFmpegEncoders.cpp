@@ -2,16 +2,12 @@
 
 #include "codec/Error.h"
 #include "codec/FileReplace.h"
-#include "codec/InputFile.h"
 #include "libav/LibavPtr.h"
-#include "platform/Paths.h"
+#include "production/ScratchFile.h"
 
 #include <QFile>
-#include <QTemporaryFile>
 
 #include <algorithm>
-#include <fcntl.h>
-#include <unistd.h>
 #include <cmath>
 #include <cstdint>  // UINT64_C and friends for the C headers
 #include <cstdlib>
@@ -27,30 +23,12 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/log.h>
 #include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
 namespace framora {
-
-namespace {
-
-int OpenUnnamed(const QByteArray& folder) {
-#ifdef O_TMPFILE
-  return ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-#else
-  (void)folder;
-  return -1;
-#endif
-}
-
-// The whole file FFmpeg wrote, by the name it was written under.
-std::vector<std::uint8_t> ReadWritten(const std::string& name) {
-  const RandomAccessFile written(name);
-  return written.read(0, static_cast<std::size_t>(written.size()));
-}
-
-} // namespace
 
 FFmpegFormat WebPFormat() { return {"webp", "webp", "libwebp_anim", "libavcodec59", false}; }
 FFmpegFormat ApngFormat(const char* extension) { return {extension, "apng", "apng", "libavcodec59", false}; }
@@ -131,15 +109,23 @@ public:
     // Videos need even sizes for yuv420p; the last row and column are repeated.
     width_ = format_.video ? (settings.width + 1) / 2 * 2 : settings.width;
     height_ = format_.video ? (settings.height + 1) / 2 * 2 : settings.height;
-    packets_.clear();
+    output_.reset();
+    context_.reset();
+    held_.clear();
     delays_.clear();
-    pending_.clear();
     eagerPeriod_ = 0;
     eagerPts_ = 0;
     durationAt_.clear();
     elapsedMs_ = 0;
-    context_.reset();
-    if (!format_.video) Open({1, 1000});
+    // FFmpeg writes (and for MP4 reads back) the file by name; it is copied to its place in finish().
+    file_ = std::make_unique<ScratchFile>(extension());
+    spill_.reset();
+    if (format_.video) {
+      spill_ = std::make_unique<ScratchFile>(QStringLiteral("frames"));
+    } else {
+      Open({1, 1000});
+      OpenOutput();
+    }
   }
 
   // The conversion to the encoder's pixel format, on the build's workers.
@@ -164,8 +150,8 @@ public:
       out = Convert(frame.image);
     if (!out) throw CodecError(ErrorCode::OutOfMemory);
     if (format_.video) {
-      pending_.push_back(std::move(out));
-      EncodeEagerly(delay);
+      Spill(*out);
+      EncodeEagerly(out.get(), delay);
       return;
     }
     out->pts = elapsedMs_;
@@ -176,29 +162,10 @@ public:
 
   void finish(const QString& path) override {
     if (delays_.empty()) throw CodecError(ErrorCode::EmptyImage);
-    // FFmpeg writes (and for MP4 reads back) a file by name. An unnamed file, named through
-    // /proc, vanishes with the process however it ends; where the file system has none, a
-    // named temporary file is used and removed.
-    std::vector<std::uint8_t> bytes;
-    const QByteArray folder = QFile::encodeName(temporaryFolder());
-    if (const int fd = OpenUnnamed(folder); fd >= 0) {
-      struct Close {
-        int fd;
-        ~Close() { ::close(fd); }
-      } closer{fd};
-      const std::string name = "/proc/self/fd/" + std::to_string(fd);
-      RunWithIdle([&] { WriteTo(name); }, settings_.idle);
-      bytes = ReadWritten(name);
-    } else {
-      QTemporaryFile temporary(temporaryFolder() + QStringLiteral("/export-XXXXXX.") + extension());
-      if (!temporary.open())
-        throw CodecFileError(ErrorCode::FileCreate, temporary.fileTemplate().toStdString(),
-                             temporary.errorString().toStdString());
-      const std::string temporaryName = QFile::encodeName(temporary.fileName()).toStdString();
-      RunWithIdle([&] { WriteTo(temporaryName); }, settings_.idle);
-      bytes = ReadWritten(temporaryName);
-    }
-    WriteFileReplacing(QFile::encodeName(path).toStdString(), bytes);
+    RunWithIdle([&] { Complete(); }, settings_.idle);
+    const int from = file_->fd();
+    WriteFileReplacing(QFile::encodeName(path).toStdString(), [from](int to) { return CopyFileContents(from, to); });
+    file_.reset();
   }
 
 private:
@@ -255,14 +222,44 @@ private:
     Check(result, "open encoder");
   }
 
-  // The canvas in the encoder's pixel format; videos drop the alpha and get even sizes.
-  FramePtr Convert(const RgbaImage& image) const {
+  // The container on the scratch file, its header written; packets go in as they come.
+  void OpenOutput() {
+    output_.reset();
+    file_->Truncate();
+    AVFormatContext* raw = nullptr;
+    Check(avformat_alloc_output_context2(&raw, muxer_, nullptr, file_->name().c_str()), "open container");
+    output_.reset(raw);
+    stream_ = avformat_new_stream(output_.get(), nullptr);
+    if (!stream_) throw CodecError(ErrorCode::OutOfMemory);
+    Check(avcodec_parameters_from_context(stream_->codecpar, context_.get()), "stream");
+    stream_->time_base = context_->time_base;
+    stream_->avg_frame_rate = context_->framerate;
+    AVDictionary* options = nullptr;
+    const std::string muxer = format_.muxer;
+    const std::string loopOnce = settings_.loop ? "0" : "1";
+    if (muxer == "webp") av_dict_set(&options, "loop", loopOnce.c_str(), 0);
+    if (muxer == "apng") av_dict_set(&options, "plays", loopOnce.c_str(), 0);  // final_delay: in Complete()
+    if (muxer == "mp4") av_dict_set(&options, "movflags", "+faststart", 0);
+    av::DictPtr optionsOwner;
+    Check(avio_open(&output_->pb, file_->name().c_str(), AVIO_FLAG_WRITE), "open file");
+    const int header = avformat_write_header(output_.get(), &options);
+    optionsOwner.reset(options);
+    Check(header, "header");
+  }
+
+  FramePtr NewFrame() const {
     FramePtr frame(av_frame_alloc());
     if (!frame) throw CodecError(ErrorCode::OutOfMemory);
     frame->width = width_;
     frame->height = height_;
     frame->format = PixelFormat();
     Check(av_frame_get_buffer(frame.get(), 0), "frame buffer");
+    return frame;
+  }
+
+  // The canvas in the encoder's pixel format; videos drop the alpha and get even sizes.
+  FramePtr Convert(const RgbaImage& image) const {
+    FramePtr frame = NewFrame();
     const int w = image.width, h = image.height;
     if (!format_.video) {
       const bool bgra = frame->format == AV_PIX_FMT_BGRA;
@@ -302,6 +299,34 @@ private:
     return frame;
   }
 
+  std::size_t SpilledSize() const {
+    return static_cast<std::size_t>(av_image_get_buffer_size(PixelFormat(), width_, height_, 1));
+  }
+
+  // A video's frames wait in the spill file, not in memory, until the frame rate is known
+  // (see EncodeEagerly).
+  void Spill(const AVFrame& frame) {
+    std::vector<std::uint8_t> bytes(SpilledSize());
+    Check(av_image_copy_to_buffer(bytes.data(), static_cast<int>(bytes.size()), frame.data, frame.linesize,
+                                  PixelFormat(), width_, height_, 1),
+          "spill");
+    spill_->Append(bytes.data(), bytes.size());
+  }
+
+  FramePtr Unspill(std::size_t index, std::vector<std::uint8_t>& bytes) const {
+    bytes.resize(SpilledSize());
+    spill_->Read(bytes.data(), bytes.size(), static_cast<off_t>(index * bytes.size()));
+    std::uint8_t* planes[4] = {};
+    int strides[4] = {};
+    Check(av_image_fill_arrays(planes, strides, bytes.data(), PixelFormat(), width_, height_, 1), "spill");
+    FramePtr frame = NewFrame();
+    av_image_copy(frame->data, frame->linesize, const_cast<const std::uint8_t**>(planes), strides, PixelFormat(),
+                  width_, height_);
+    return frame;
+  }
+
+  // Packets go to the container as they come; libwebp_anim's one packet (the whole file) is
+  // held for its fix in Complete().
   void Encode(const AVFrame* frame) {
     Check(avcodec_send_frame(context_.get(), frame), "encode");
     for (;;) {
@@ -310,48 +335,71 @@ private:
       const int result = avcodec_receive_packet(context_.get(), packet.get());
       if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
       Check(result, "encode");
-      packets_.push_back(std::move(packet));
+      if (std::string(format_.encoder) == "libwebp_anim")
+        held_.push_back(std::move(packet));
+      else
+        Write(packet.get());
     }
+  }
+
+  void Write(AVPacket* packet) {
+    if (!format_.video) {
+      const auto found = durationAt_.find(packet->pts);
+      if (found != durationAt_.end()) {
+        packet->duration = found->second;
+        durationAt_.erase(found);
+      }
+    } else if (packet->duration == 0) {
+      packet->duration = 1;
+    }
+    av_packet_rescale_ts(packet, context_->time_base, stream_->time_base);
+    packet->stream_index = stream_->index;
+    Check(av_write_frame(output_.get(), packet), "write");
   }
 
   // Videos start encoding with the first frame at the period of its delay while every delay is a
-  // multiple of it (that period is then ConstantRateFor's); else all is encoded in finish().
-  void EncodeEagerly(int delay) {
+  // multiple of it (that period is then ConstantRateFor's); else all is encoded in Complete(),
+  // from the spill file.
+  void EncodeEagerly(AVFrame* frame, int delay) {
     if (delays_.size() == 1) {
       eagerPeriod_ = delay >= kMinimumPeriodMs ? delay : 0;
-      if (eagerPeriod_) Open({eagerPeriod_, 1000});
+      if (eagerPeriod_) {
+        Open({eagerPeriod_, 1000});
+        OpenOutput();
+      }
     } else if (eagerPeriod_ && delay % eagerPeriod_ != 0) {
       eagerPeriod_ = 0;
+      output_.reset();
       context_.reset();
-      packets_.clear();
     }
     if (!eagerPeriod_) return;
     for (int r = 0; r < delay / eagerPeriod_; ++r) {
-      pending_.back()->pts = eagerPts_++;
-      Encode(pending_.back().get());
+      frame->pts = eagerPts_++;
+      Encode(frame);
     }
   }
 
-  void EncodeVideo() {
-    if (eagerPeriod_) return;
+  void EncodeSpilled() {
     const ConstantRate rate = ConstantRateFor(delays_);
     Open({rate.periodMs, 1000});
+    OpenOutput();
+    std::vector<std::uint8_t> bytes;
     std::int64_t pts = 0;
-    for (std::size_t i = 0; i < pending_.size(); ++i) {
+    for (std::size_t i = 0; i < delays_.size(); ++i) {
+      FramePtr frame = Unspill(i, bytes);
       for (int r = 0; r < rate.repeats[i]; ++r) {
-        pending_[i]->pts = pts++;
-        Encode(pending_[i].get());
+        frame->pts = pts++;
+        Encode(frame.get());
       }
-      pending_[i].reset();
     }
   }
 
   // libwebp_anim (FFmpeg 5.1) ends the last frame at a time of its own: the whole file comes in
   // one packet, whose last ANMF chunk gets the rest of the animation's time.
   void FixLastWebPDuration() {
-    if (packets_.size() != 1) return;
-    std::uint8_t* data = packets_[0]->data;
-    const std::size_t size = static_cast<std::size_t>(packets_[0]->size);
+    if (held_.size() != 1) return;
+    std::uint8_t* data = held_[0]->data;
+    const std::size_t size = static_cast<std::size_t>(held_[0]->size);
     std::size_t at = 12, last = 0;
     std::int64_t before = 0, lastDuration = 0;
     while (at + 8 <= size) {
@@ -371,46 +419,25 @@ private:
     data[last + 2] = static_cast<std::uint8_t>(rest >> 16);
   }
 
-  void WriteTo(const std::string& file) {
-    if (format_.video) EncodeVideo();
+  // The rest of the encoding and the container's end, on the scratch file.
+  void Complete() {
+    if (format_.video && !eagerPeriod_) EncodeSpilled();
+    spill_.reset();
     Encode(nullptr);  // flush
-    if (std::string(format_.encoder) == "libwebp_anim") FixLastWebPDuration();
-    AVFormatContext* raw = nullptr;
-    Check(avformat_alloc_output_context2(&raw, muxer_, nullptr, file.c_str()), "open container");
-    OutputPtr output(raw);
-    AVStream* stream = avformat_new_stream(output.get(), nullptr);
-    if (!stream) throw CodecError(ErrorCode::OutOfMemory);
-    Check(avcodec_parameters_from_context(stream->codecpar, context_.get()), "stream");
-    stream->time_base = context_->time_base;
-    stream->avg_frame_rate = context_->framerate;
-    AVDictionary* options = nullptr;
-    const std::string muxer = format_.muxer;
-    const std::string loopOnce = settings_.loop ? "0" : "1";
-    if (muxer == "webp") av_dict_set(&options, "loop", loopOnce.c_str(), 0);
-    if (muxer == "apng") {
-      av_dict_set(&options, "plays", loopOnce.c_str(), 0);
-      av_dict_set(&options, "final_delay", (std::to_string(delays_.back()) + "/1000").c_str(), 0);
-    }
-    if (muxer == "mp4") av_dict_set(&options, "movflags", "+faststart", 0);
-    av::DictPtr optionsOwner;
-    Check(avio_open(&output->pb, file.c_str(), AVIO_FLAG_WRITE), "open file");
-    const int header = avformat_write_header(output.get(), &options);
-    optionsOwner.reset(options);
-    Check(header, "header");
-    for (PacketPtr& packet : packets_) {
-      if (!format_.video) {
-        const auto found = durationAt_.find(packet->pts);
-        if (found != durationAt_.end()) packet->duration = found->second;
-      } else if (packet->duration == 0) {
-        packet->duration = 1;
+    if (!held_.empty()) {
+      FixLastWebPDuration();
+      for (PacketPtr& packet : held_) {
+        Write(packet.get());
+        packet.reset();
       }
-      av_packet_rescale_ts(packet.get(), context_->time_base, stream->time_base);
-      packet->stream_index = stream->index;
-      Check(av_write_frame(output.get(), packet.get()), "write");
-      packet.reset();
     }
-    Check(av_write_trailer(output.get()), "trailer");
-    Check(avio_closep(&output->pb), "close file");
+    if (std::string(format_.muxer) == "apng")
+      Check(av_opt_set(output_->priv_data, "final_delay", (std::to_string(delays_.back()) + "/1000").c_str(), 0),
+            "final delay");
+    Check(av_write_trailer(output_.get()), "trailer");
+    Check(avio_closep(&output_->pb), "close file");
+    output_.reset();
+    context_.reset();
   }
 
   FFmpegFormat format_;
@@ -418,10 +445,13 @@ private:
   const AVCodec* codec_ = nullptr;
   const AVOutputFormat* muxer_ = nullptr;
   int width_ = 0, height_ = 0;
+  std::unique_ptr<ScratchFile> file_;   // the container as FFmpeg writes it
+  std::unique_ptr<ScratchFile> spill_;  // videos: every frame, as the encoder takes it
   CodecPtr context_;
-  std::vector<PacketPtr> packets_;
-  std::vector<FramePtr> pending_;  // kept until finish() in case the eager encoding starts over
-  int eagerPeriod_ = 0;            // 0: not encoding eagerly
+  OutputPtr output_;
+  AVStream* stream_ = nullptr;
+  std::vector<PacketPtr> held_;
+  int eagerPeriod_ = 0;  // 0: not encoding eagerly
   std::int64_t eagerPts_ = 0;
   std::vector<int> delays_;
   std::map<std::int64_t, int> durationAt_;
