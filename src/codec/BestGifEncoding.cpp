@@ -186,6 +186,9 @@ private:
     const Rgb& reduced = table_[std::size_t(want)];
     const std::uint8_t asReduced[3] = {reduced.r, reduced.g, reduced.b};
     const std::uint8_t* ref = source_ ? source_ + 3 * k : asReduced;
+    // A pixel the table holds exactly (drawn content: text, lines, flat fills) keeps its colour:
+    // there every error shows.
+    if (!own && source_ && ref[0] == reduced.r && ref[1] == reduced.g && ref[2] == reduced.b) return false;
     const float dr = float(have.r) - ref[0], dg = float(have.g) - ref[1], db = float(have.b) - ref[2];
     if (!own && dr * dr + dg * dg + db * db > budget2_) return false;
     const Carry d = below(k);
