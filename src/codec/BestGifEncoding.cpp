@@ -40,6 +40,7 @@ public:
     const double budget = LossyErrorBudget(quality);
     budget2_ = float(budget * budget);
     lambda_ = float(kBitsPerBudget / std::max(1.0, budget * budget));
+    damp_ = kDamp * float(std::clamp((quality - 50) / 20.0, 0.0, 1.0));
     // Which colours may stand for which (twice the budget: it holds from the source, and the
     // reduced colour lies off the source too), and for each the list of them.
     near_.assign(std::size_t(usable_) * std::size_t(usable_), 0);
@@ -132,10 +133,12 @@ public:
 private:
   // Bits a pixel at the full budget's error is worth.
   static constexpr double kBitsPerBudget = 8.0;
-  // Share of a pixel's error passed on, and how many strings one code may look at.
+  // Share of a pixel's error passed on (down to none at low quality, where the error is large
+  // and passing it on costs more bits than it buys PSNR), and how many strings one code may
+  // look at: enough to see all that fit.
   static constexpr float kDamp = 0.2f;
-  static constexpr int kVisits = 200;
-  static constexpr std::size_t kStarts = 24;
+  static constexpr int kVisits = 1000;
+  static constexpr std::size_t kStarts = 64;
 
   struct Choice {
     int code = 0;
@@ -183,6 +186,9 @@ private:
     const Rgb& reduced = table_[std::size_t(want)];
     const std::uint8_t asReduced[3] = {reduced.r, reduced.g, reduced.b};
     const std::uint8_t* ref = source_ ? source_ + 3 * k : asReduced;
+    // A pixel the table holds exactly (drawn content: text, lines, flat fills) keeps its colour:
+    // there every error shows.
+    if (!own && source_ && ref[0] == reduced.r && ref[1] == reduced.g && ref[2] == reduced.b) return false;
     const float dr = float(have.r) - ref[0], dg = float(have.g) - ref[1], db = float(have.b) - ref[2];
     if (!own && dr * dr + dg * dg + db * db > budget2_) return false;
     const Carry d = below(k);
@@ -191,7 +197,7 @@ private:
                 eb = (rowStart ? 0 : in.b) + d.b - db;
     error = er * er + eg * eg + eb * eb;
     if (!own && error > budget2_) return false;
-    out = {er * kDamp * 7 / 16, eg * kDamp * 7 / 16, eb * kDamp * 7 / 16};
+    out = {er * damp_ * 7 / 16, eg * damp_ * 7 / 16, eb * damp_ * 7 / 16};
     return true;
   }
 
@@ -264,7 +270,7 @@ private:
   int usable_;
   int key_;
   int width_;
-  float budget2_ = 0, lambda_ = 0;
+  float budget2_ = 0, lambda_ = 0, damp_ = 0;
   const std::uint8_t* indices_ = nullptr;
   const std::uint8_t* source_ = nullptr;
   const Slot* slots_ = nullptr;
