@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   framora::GIFImage image;
   image.limits = framora::fuzz::limits();
   int warnings = 0;
-  image.OnWarning = [&](framora::Severity, const std::string&) { ++warnings; };
+  image.OnWarning = [&](framora::Severity, const framora::CodecError&) { ++warnings; };
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   try {
     image.LoadFromStream(in);
