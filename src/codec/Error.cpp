@@ -28,8 +28,12 @@ const char* to_string(ErrorCode code) {
 namespace {
 std::string Diagnostic(ErrorCode code, const std::vector<std::string>& details) {
   std::string text = to_string(code);
-  for (const std::string& d : details)
-    if (!d.empty()) text += (text.size() == std::string(to_string(code)).size() ? ": " : ", ") + d;
+  const char* separator = ": ";
+  for (const std::string& d : details) {
+    if (d.empty()) continue;
+    text += separator + d;
+    separator = ", ";
+  }
   return text;
 }
 } // namespace
