@@ -15,17 +15,37 @@ std::uint32_t shownOf(const Rgb& c) { return 0xFF000000u | (std::uint32_t(c.r) <
 // rectangle is unchanged.
 constexpr double kUnchangedWorthTrying = 0.02;
 
-// The bounding rectangle of the pixels of `area` (canvas width w) for which differs(index) holds.
+// The bounding rectangle of the pixels of `area` (canvas width w) for which differs(c, o) holds;
+// c is the pixel's index on the canvas, o its index in the area.
 Rect boundsIn(const Rect& area, int w, const auto& differs) {
   int x0 = area.x + area.width, y0 = area.y + area.height, x1 = -1, y1 = -1;
+  std::size_t o = 0;
   for (int y = area.y; y < area.y + area.height; ++y)
-    for (int x = area.x; x < area.x + area.width; ++x)
-      if (differs(static_cast<std::size_t>(y) * w + x)) {
+    for (int x = area.x; x < area.x + area.width; ++x, ++o)
+      if (differs(static_cast<std::size_t>(y) * w + x, o)) {
         x0 = std::min(x0, x);
         x1 = std::max(x1, x);
         y0 = std::min(y0, y);
         y1 = std::max(y1, y);
       }
+  if (x1 < 0) return {};
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// The same where a pixel differs when its 4 bytes in the canvas-sized arrays a and b differ.
+Rect differingBounds(const Rect& area, int w, const void* a, const void* b) {
+  const auto* p = static_cast<const std::uint8_t*>(a);
+  const auto* q = static_cast<const std::uint8_t*>(b);
+  int x0 = area.x + area.width, y0 = -1, x1 = -1, y1 = -1;
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    const std::size_t at = 4 * (static_cast<std::size_t>(y) * w + area.x);
+    const auto [first, last] = DifferingSpan(p + at, q + at, area.width);
+    if (first < 0) continue;
+    x0 = std::min(x0, area.x + first);
+    x1 = std::max(x1, area.x + last);
+    if (y0 < 0) y0 = y;
+    y1 = y;
+  }
   if (x1 < 0) return {};
   return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
@@ -56,28 +76,29 @@ void FrameLayout::cut(PlacedFrame& f) {
   const int w = options_.width;
   const Rect r = f.rect;
   const std::size_t area = static_cast<std::size_t>(r.width) * r.height;
-  const auto unchangedAt = [&](std::size_t c) { return target_[c] == before_[c] && target_[c] != kClear; };
   f.drawn.resize(area);
+  f.unchanged.resize(area);
   std::size_t unchanged = 0;
-  for (int y = 0; y < r.height; ++y)
+  for (int y = 0; y < r.height; ++y) {
+    const std::size_t row = static_cast<std::size_t>(r.y + y) * w + r.x, at = static_cast<std::size_t>(y) * r.width;
+    std::copy_n(indices_.begin() + static_cast<std::ptrdiff_t>(row), r.width, f.drawn.begin() + static_cast<std::ptrdiff_t>(at));
     for (int x = 0; x < r.width; ++x) {
-      const std::size_t c = static_cast<std::size_t>(r.y + y) * w + r.x + x;
-      f.drawn[static_cast<std::size_t>(y) * r.width + x] = indices_[c];
-      unchanged += unchangedAt(c);
+      const Shown t = target_[row + x];
+      const bool same = t == before_[row + x] && t != kClear;
+      f.unchanged[at + x] = same;
+      unchanged += same;
     }
+  }
   // A table with room for a transparent entry lets unchanged pixels be left out.
   std::optional<std::uint8_t> key = f.transparentIndex;
   if (!key && options_.shrink && unchanged > 0 && !f.global && f.palette.size() < 256) {
     key = static_cast<std::uint8_t>(f.palette.size());
     f.palette.push_back(Rgb{});
   }
-  if (!options_.shrink || !key || static_cast<double>(unchanged) < kUnchangedWorthTrying * static_cast<double>(area))
+  if (!options_.shrink || !key || static_cast<double>(unchanged) < kUnchangedWorthTrying * static_cast<double>(area)) {
+    f.unchanged = {};
     return;
-  f.unchanged.resize(area);
-  for (int y = 0; y < r.height; ++y)
-    for (int x = 0; x < r.width; ++x)
-      f.unchanged[static_cast<std::size_t>(y) * r.width + x] =
-          unchangedAt(static_cast<std::size_t>(r.y + y) * w + r.x + x);
+  }
   f.transparentIndex = key;
   f.mostlyUnchanged = 2 * unchanged > area;
 }
@@ -114,10 +135,8 @@ void FrameLayout::flushPending(const Rect& region, const std::vector<Shown>* sho
   if (shown) {
     // Pixels the next frame shows transparent where this one shows a colour: only restoring
     // this frame's area to the background clears them.
-    const Rect clear = boundsIn(region, w, [&](std::size_t c) {
-      const std::size_t o = (c / w - region.y) * static_cast<std::size_t>(region.width) + c % w - region.x;
-      return (*shown)[o] == kClear && target_[c] != kClear;
-    });
+    const Rect clear =
+        boundsIn(region, w, [&](std::size_t c, std::size_t o) { return (*shown)[o] == kClear && target_[c] != kClear; });
     if (!clear.empty()) {
       f.disposal = 2;
       f.rect = Unite(f.rect, clear);
@@ -178,7 +197,7 @@ void FrameLayout::place(const Rect& region, const std::vector<std::uint8_t>& reg
   f.palette = std::move(palette);
   f.transparentIndex = transparentIndex;
   if (options_.shrink && !frames_.empty()) {
-    f.rect = boundsIn(touched, w, [&](std::size_t c) { return target_[c] != before_[c]; });
+    f.rect = differingBounds(touched, w, target_.data(), before_.data());
     if (f.rect.empty()) f.rect = {0, 0, 1, 1};
   } else {
     f.rect = canvas();
@@ -207,7 +226,7 @@ void FrameLayout::Add(const RgbaImage& frame, ReducedFrame reduced, int delayMs)
   std::vector<std::uint8_t> regionIndices;
   if (reduced.global && lastGlobal_ && (pending_ || !frames_.empty())) {
     const auto same = [&](std::size_t c) { return std::memcmp(&frame.pixels[4 * c], &source_[4 * c], 4) == 0; };
-    region = boundsIn(canvas(), w, [&](std::size_t c) { return !same(c); });
+    region = differingBounds(canvas(), w, frame.pixels.data(), source_.data());
     regionIndices.resize(static_cast<std::size_t>(region.width) * region.height);
     for (int y = 0; y < region.height; ++y)
       for (int x = 0; x < region.width; ++x) {
@@ -221,41 +240,69 @@ void FrameLayout::Add(const RgbaImage& frame, ReducedFrame reduced, int delayMs)
   place(region, regionIndices, reduced.global, std::move(reduced.palette), reduced.transparentIndex, delayMs);
 }
 
-void FrameLayout::AddKept(int index, int delayMs) {
-  start();
+KeptReduction FrameLayout::ReduceKept(int index) const {
   const KeptFrame& k = kept_.at(static_cast<std::size_t>(index));
+  const Rect& box = k.box;
   const int w = options_.width;
-  const Rect region = k.box;
-  // The changed pixels go into the source; what they replace is kept in case the frame has to
-  // be reduced whole after all.
-  std::vector<std::uint8_t> replaced(k.rgba.size());
-  std::vector<std::uint8_t> keep(static_cast<std::size_t>(region.width) * region.height, 1);
+  // The changed pixels on the box; the others are left to keep their index.
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(box.width) * box.height * 4);
+  std::vector<std::uint8_t> keep(static_cast<std::size_t>(box.width) * box.height, 1);
   ColorHistogram histogram;
   bool anyClear = false;
   std::size_t at = 0;
   for (const auto& [firstPixel, count] : k.runs)
     for (std::uint32_t i = firstPixel; i < firstPixel + count; ++i, at += 4) {
-      std::uint8_t* p = &source_[4 * std::size_t(i)];
-      std::memcpy(&replaced[at], p, 4);
-      std::memcpy(p, &k.rgba[at], 4);
-      keep[(i / w - region.y) * static_cast<std::size_t>(region.width) + i % w - region.x] = 0;
+      const std::size_t o = (i / w - box.y) * static_cast<std::size_t>(box.width) + i % w - box.x;
+      const std::uint8_t* p = &k.rgba[at];
+      std::memcpy(&rgba[4 * o], p, 4);
+      keep[o] = 0;
       if (p[3] == 0)
         anyClear = true;
       else
         histogram.Add(p[0], p[1], p[2]);
     }
-  if (!(lastGlobal_ && reducer_.GlobalServes(histogram, anyClear))) {
+  KeptReduction out;
+  out.serves = reducer_.GlobalServes(histogram, anyClear);
+  if (out.serves && !box.empty()) {
+    out.indices.resize(keep.size());
+    reducer_.DitherOnGlobal(rgba.data(), box.width, {0, 0, box.width, box.height}, keep.data(), nullptr,
+                            out.indices.data());
+  }
+  return out;
+}
+
+void FrameLayout::AddKept(int index, int delayMs, const KeptReduction* reduced) {
+  start();
+  const KeptFrame& k = kept_.at(static_cast<std::size_t>(index));
+  const KeptReduction own = reduced ? KeptReduction{} : ReduceKept(index);
+  const KeptReduction& r = reduced ? *reduced : own;
+  const int w = options_.width;
+  const Rect region = k.box;
+  if (!(lastGlobal_ && r.serves)) {
+    // Reduced whole on the frame as it shows after the change.
     RgbaImage frame(options_.width, options_.height);
     frame.pixels = source_;
-    at = 0;
+    std::size_t at = 0;
     for (const auto& [firstPixel, count] : k.runs)
       for (std::uint32_t i = firstPixel; i < firstPixel + count; ++i, at += 4)
-        std::memcpy(&source_[4 * std::size_t(i)], &replaced[at], 4);
+        std::memcpy(&frame.pixels[4 * std::size_t(i)], &k.rgba[at], 4);
     Add(frame, reducer_.Reduce(frame), delayMs);
     return;
   }
-  std::vector<std::uint8_t> regionIndices(keep.size());
-  if (!region.empty()) reducer_.DitherOnGlobal(source_.data(), region, keep.data(), indices_.data(), regionIndices.data());
+  std::vector<std::uint8_t> regionIndices = r.indices;
+  std::vector<std::uint8_t> changed(regionIndices.size(), 0);
+  std::size_t at = 0;
+  for (const auto& [firstPixel, count] : k.runs)
+    for (std::uint32_t i = firstPixel; i < firstPixel + count; ++i, at += 4) {
+      std::memcpy(&source_[4 * std::size_t(i)], &k.rgba[at], 4);
+      changed[(i / w - region.y) * static_cast<std::size_t>(region.width) + i % w - region.x] = 1;
+    }
+  // Pixels that did not change keep their index.
+  for (int y = 0; y < region.height; ++y)
+    for (int x = 0; x < region.width; ++x) {
+      const std::size_t o = static_cast<std::size_t>(y) * region.width + x;
+      if (!changed[o]) regionIndices[o] = indices_[static_cast<std::size_t>(region.y + y) * w + region.x + x];
+    }
   place(region, regionIndices, true, {}, reducer_.Palette().transparent, delayMs);
 }
 

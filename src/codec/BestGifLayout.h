@@ -30,6 +30,13 @@ struct PlacedFrame {
   std::vector<std::uint8_t> source;
 };
 
+// What a kept frame needs of its own, made on any thread before AddKept: whether the clip's
+// table serves its changed pixels and, if so, those pixels dithered onto it.
+struct KeptReduction {
+  bool serves = false;
+  std::vector<std::uint8_t> indices;  // box-sized; pixels that did not change are left 0
+};
+
 class FrameLayout {
 public:
   // `kept`: the frames the analysis kept, by index.
@@ -39,7 +46,10 @@ public:
   bool Kept(int index) const;
   // delayMs >= 20 keeps its value to the hundredth, with the error carried.
   void Add(const RgbaImage& frame, ReducedFrame reduced, int delayMs);
-  void AddKept(int index, int delayMs);
+  // Safe on several threads at once.
+  KeptReduction ReduceKept(int index) const;
+  // `reduced`: ReduceKept(index), or null to make it here.
+  void AddKept(int index, int delayMs, const KeptReduction* reduced = nullptr);
   // After the last frame.
   std::vector<PlacedFrame> Finish() &&;
   // The frames placed so far that no later frame changes (all but the last placed), each

@@ -28,7 +28,8 @@ constexpr std::size_t kKeptBudget = std::size_t(256) << 20;
 // the entries (palette[first..], searched by the finder), with damped error; where the entry
 // chosen is close to the source pixel itself, no error is passed on (flat areas stay flat).
 // Transparent pixels get `transparentIndex`; pixels marked in `keep` (like `out`, the
-// rectangle's; may be null) keep their index in `previous` (the canvas's) and pass no error on.
+// rectangle's; may be null) pass no error on and take their index in `previous` (the canvas's;
+// may be null).
 void ditherRect(const std::uint8_t* rgba, int cw, const Rect& r, const std::vector<Rgb>& entries,
                 NearestColorFinder& finder, int first, int transparentIndex, const std::uint8_t* keep,
                 const std::uint8_t* previous, std::uint8_t* out) {
@@ -47,7 +48,7 @@ void ditherRect(const std::uint8_t* rgba, int cw, const Rect& r, const std::vect
       const std::size_t at = static_cast<std::size_t>(y) * w + x;
       std::uint8_t* o = out + at;
       if (keep && keep[at]) {
-        *o = previous[c];
+        if (previous) *o = previous[c];
         lastColour = 0xFFFFFFFFu;
         continue;
       }
@@ -103,8 +104,13 @@ void ClipAnalysis::Add(const RgbaImage& frame) {
   bool recording = !first;
   std::size_t changed = 0;
   int x0 = w, x1 = -1, y0 = -1, y1 = -1;
+  constexpr std::size_t kBlock = 16;  // unchanged stretches are skipped a block at a time
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint8_t* p = frame.pixels.data() + i * 4;
+    if (!first && i % kBlock == 0 && i + kBlock <= n && std::memcmp(p, &previous_[i * 4], 4 * kBlock) == 0) {
+      i += kBlock - 1;
+      continue;
+    }
     if (!first && std::memcmp(p, &previous_[i * 4], 4) == 0) continue;
     if (p[3] == 0)
       anyClear_ = true;
@@ -181,10 +187,10 @@ bool FrameReducer::GlobalServes(const ColorHistogram& histogram, bool anyClear) 
          PaletteError(histogram, palette_.entries) / pixels <= std::max(kGlobalGoodEnough, kJump * palette_.baselineError);
 }
 
-void FrameReducer::DitherOnGlobal(const std::uint8_t* rgba, const Rect& rect, const std::uint8_t* keep,
+void FrameReducer::DitherOnGlobal(const std::uint8_t* rgba, int width, const Rect& rect, const std::uint8_t* keep,
                                   const std::uint8_t* previous, std::uint8_t* out) const {
   std::unique_ptr<NearestColorFinder> finder = takeFinder();
-  ditherRect(rgba, options_.width, rect, palette_.entries, *finder, palette_.transparent ? 1 : 0,
+  ditherRect(rgba, width, rect, palette_.entries, *finder, palette_.transparent ? 1 : 0,
              palette_.transparent.value_or(0), keep, previous, out);
   giveBack(std::move(finder));
 }
@@ -255,7 +261,7 @@ ReducedFrame FrameReducer::Reduce(const RgbaImage& frame) const {
   const Rect canvas{0, 0, options_.width, options_.height};
   if (useGlobal) {
     out.transparentIndex = palette_.transparent;
-    DitherOnGlobal(frame.pixels.data(), canvas, nullptr, nullptr, out.indices.data());
+    DitherOnGlobal(frame.pixels.data(), options_.width, canvas, nullptr, nullptr, out.indices.data());
   } else {
     out.transparentIndex = 0;
     if (out.palette.size() == 1) out.palette.push_back(Rgb{});  // a wholly transparent frame

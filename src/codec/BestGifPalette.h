@@ -86,9 +86,10 @@ public:
   // Whether the clip's table serves colours of this histogram (anyClear: some are transparent)
   // about as well as it serves the clip.
   bool GlobalServes(const ColorHistogram& histogram, bool anyClear) const;
-  // Dithers the rectangle of a canvas of RGBA pixels onto the clip's table; pixels marked in
-  // `keep` (rectangle-sized) keep their index in `previous` (canvas-sized). `out` is rectangle-sized.
-  void DitherOnGlobal(const std::uint8_t* rgba, const Rect& rect, const std::uint8_t* keep,
+  // Dithers the rectangle of RGBA pixels `rgba` (rows of `width` pixels) onto the clip's
+  // table; pixels marked in `keep` (rectangle-sized) pass no error on and take their index in
+  // `previous` (like `rgba`), or are left alone where it is null. `out` is rectangle-sized.
+  void DitherOnGlobal(const std::uint8_t* rgba, int width, const Rect& rect, const std::uint8_t* keep,
                       const std::uint8_t* previous, std::uint8_t* out) const;
 
 private:

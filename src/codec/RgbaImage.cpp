@@ -1,8 +1,25 @@
 #include "codec/RgbaImage.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace framora {
+
+std::pair<int, int> DifferingSpan(const void* a, const void* b, int count) {
+  constexpr int kBlock = 16;
+  const auto* p = static_cast<const std::uint8_t*>(a);
+  const auto* q = static_cast<const std::uint8_t*>(b);
+  const auto differs = [&](int i) { return std::memcmp(p + 4 * i, q + 4 * i, 4) != 0; };
+  int first = 0;
+  while (first + kBlock <= count && std::memcmp(p + 4 * first, q + 4 * first, 4 * kBlock) == 0) first += kBlock;
+  while (first < count && !differs(first)) ++first;
+  if (first == count) return {-1, -1};
+  int last = count - 1;
+  while (last - kBlock >= first && std::memcmp(p + 4 * (last - kBlock + 1), q + 4 * (last - kBlock + 1), 4 * kBlock) == 0)
+    last -= kBlock;
+  while (!differs(last)) --last;
+  return {first, last};
+}
 
 RgbaImage PlaceOnCanvas(const Bitmap& picture, int canvasWidth, int canvasHeight, std::optional<Rgb> transparentKey) {
   RgbaImage out(canvasWidth, canvasHeight);

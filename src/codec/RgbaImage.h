@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace framora {
@@ -20,6 +21,10 @@ struct RgbaImage {
     return pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;
   }
 };
+
+// The first and the last of `count` 4-byte pixels at which rows a and b differ; {-1, -1} where
+// they are the same. Equal stretches are skipped a block at a time.
+std::pair<int, int> DifferingSpan(const void* a, const void* b, int count);
 
 // The picture placed at the canvas's top-left corner, as the GIF build places frames: what lies
 // beyond the canvas is cut off, canvas the picture does not cover is transparent (alpha 0).

@@ -19,9 +19,12 @@ BestGifEncoder::~BestGifEncoder() = default;
 void BestGifEncoder::begin(const FrameEncoderSettings& settings) {
   settings_ = settings;
   framesWritten_ = 0;
-  finished_.clear();
+  jobs_.reset();
   encoded_.reset();
-  if (options_.maxBytes <= 0) encoded_ = std::make_unique<ScratchFile>(QStringLiteral("frames"));
+  if (options_.maxBytes <= 0) {
+    encoded_ = std::make_unique<ScratchFile>(QStringLiteral("frames"));
+    jobs_.emplace(settings.threads, settings.idle);
+  }
   options_.width = settings.width;
   options_.height = settings.height;
   options_.loop = settings.loop;
@@ -51,15 +54,24 @@ struct Reduced : FrameWork {
   explicit Reduced(ReducedFrame f) : frame(std::move(f)) {}
   ReducedFrame frame;
 };
+struct KeptReduced : FrameWork {
+  explicit KeptReduced(KeptReduction r) : reduction(std::move(r)) {}
+  KeptReduction reduction;
+};
 } // namespace
 
 std::shared_ptr<FrameWork> BestGifEncoder::prepare(const Picture&, const RgbaImage& canvas) const {
   return std::make_shared<Reduced>(reducer_->Reduce(canvas));
 }
 
+std::shared_ptr<FrameWork> BestGifEncoder::prepareKept(int index) const {
+  return std::make_shared<KeptReduced>(layout_->ReduceKept(index));
+}
+
 void BestGifEncoder::add(EncoderFrame frame) {
   if (frame.image.pixels.empty()) {
-    layout_->AddKept(frame.index, frame.delayMs);
+    const auto* prepared = dynamic_cast<const KeptReduced*>(frame.prepared.get());
+    layout_->AddKept(frame.index, frame.delayMs, prepared ? &prepared->reduction : nullptr);
   } else {
     auto* prepared = dynamic_cast<Reduced*>(frame.prepared.get());
     ReducedFrame reduced = prepared ? std::move(prepared->frame) : reducer_->Reduce(frame.image);
@@ -70,24 +82,23 @@ void BestGifEncoder::add(EncoderFrame frame) {
 
 void BestGifEncoder::encodeFinished(bool last) {
   std::vector<PlacedFrame> done = last ? std::move(*layout_).Finish() : layout_->TakeFinished();
-  for (PlacedFrame& f : done) finished_.push_back(std::move(f));
-  // Two frames for each worker at a time.
-  if (finished_.empty() || (!last && finished_.size() < 2 * static_cast<std::size_t>(std::max(1, settings_.threads))))
-    return;
-  for (const std::vector<std::uint8_t>& e : encodeFrames(finished_, options_.quality, true, 1))
+  const auto append = [&](const std::vector<std::uint8_t>& e) {
     encoded_->Append(e.data(), e.size());
-  framesWritten_ += static_cast<int>(finished_.size());
-  finished_.clear();
+    ++framesWritten_;
+  };
+  const std::vector<Rgb>& table = reducer_->Palette().table;
+  for (PlacedFrame& f : done)
+    jobs_->Add([&table, frame = std::move(f), quality = options_.quality] { return EncodePlacedFrame(frame, table, quality); },
+               append);
+  if (last) jobs_->Finish(append);
 }
 
-std::vector<std::vector<std::uint8_t>> BestGifEncoder::encodeFrames(std::vector<PlacedFrame>& placed, int quality,
-                                                                    bool release, int every) const {
+std::vector<std::vector<std::uint8_t>> BestGifEncoder::encodeFrames(const std::vector<PlacedFrame>& placed, int quality,
+                                                                    int every) const {
   const std::vector<Rgb>& table = reducer_->Palette().table;
   std::vector<std::vector<std::uint8_t>> encoded((placed.size() + std::size_t(every) - 1) / std::size_t(every));
   ForEachOnWorkers(static_cast<int>(encoded.size()), settings_.threads, [&](int i) {
-    const auto at = static_cast<std::size_t>(i) * std::size_t(every);
-    encoded[std::size_t(i)] = EncodePlacedFrame(placed[at], table, quality);
-    if (release) placed[at] = {};
+    encoded[std::size_t(i)] = EncodePlacedFrame(placed[static_cast<std::size_t>(i) * std::size_t(every)], table, quality);
   }, settings_.idle);
   return encoded;
 }
@@ -113,7 +124,7 @@ std::uint64_t Total(const std::vector<std::vector<std::uint8_t>>& encoded) {
 std::vector<std::uint8_t> BestGifEncoder::fitted(std::vector<PlacedFrame>& placed) const {
   const std::uint64_t limit = options_.maxBytes;
   const int top = std::clamp(options_.quality, 0, kLosslessQuality);
-  std::vector<std::vector<std::uint8_t>> encoded = encodeFrames(placed, top, false, 1);
+  std::vector<std::vector<std::uint8_t>> encoded = encodeFrames(placed, top, 1);
   std::vector<std::uint8_t> bytes = assemble(encoded);
   if (bytes.size() <= limit) return bytes;
   // A step of this much quality is too small to see; fewer encodings instead.
@@ -124,7 +135,7 @@ std::vector<std::uint8_t> BestGifEncoder::fitted(std::vector<PlacedFrame>& place
   std::map<int, std::uint64_t> sampled;
   const auto sample = [&](int q) {
     auto [it, added] = sampled.try_emplace(q, 0);
-    if (added) it->second = Total(encodeFrames(placed, q, false, every));
+    if (added) it->second = Total(encodeFrames(placed, q, every));
     return it->second;
   };
   // Whole-clip bytes over sampled bytes, as last measured; the header and table stay apart.
@@ -144,7 +155,7 @@ std::vector<std::uint8_t> BestGifEncoder::fitted(std::vector<PlacedFrame>& place
         (estimate(mid) <= aim ? low : high) = mid;
       }
     }
-    encoded = encodeFrames(placed, low, false, 1);
+    encoded = encodeFrames(placed, low, 1);
     bytes = assemble(encoded);
     tried = low;
     if (bytes.size() <= limit) return bytes;
@@ -153,7 +164,7 @@ std::vector<std::uint8_t> BestGifEncoder::fitted(std::vector<PlacedFrame>& place
     scale = double(Total(encoded)) / double(std::max<std::uint64_t>(1, sample(low)));
   }
   if (tried != 0) {
-    bytes = assemble(encodeFrames(placed, 0, false, 1));
+    bytes = assemble(encodeFrames(placed, 0, 1));
     if (bytes.size() <= limit) return bytes;
   }
   // The size falls about as the number of pixels: the side scaled by the root of the ratio.

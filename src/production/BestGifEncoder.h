@@ -4,6 +4,7 @@
 // image data is compressed on the workers before the file is written.
 #include "codec/BestGif.h"
 #include "production/FrameEncoder.h"
+#include "production/FramePipeline.h"
 
 #include <memory>
 #include <optional>
@@ -24,19 +25,21 @@ public:
   void endFirstPass() override;
   std::shared_ptr<FrameWork> prepare(const Picture& picture, const RgbaImage& canvas) const override;
   bool keeps(int index) const override { return layout_->Kept(index); }
+  std::shared_ptr<FrameWork> prepareKept(int index) const override;
   void add(EncoderFrame frame) override;
   void finish(const QString& path) override;
   int framesWritten() const override { return framesWritten_; }
 
 private:
   void startLayout(ClipAnalysisResult analysis);
-  // Every `every`th frame encoded at `quality`; `release` frees each frame once encoded.
-  std::vector<std::vector<std::uint8_t>> encodeFrames(std::vector<PlacedFrame>& placed, int quality, bool release,
+  // Every `every`th frame encoded at `quality`.
+  std::vector<std::vector<std::uint8_t>> encodeFrames(const std::vector<PlacedFrame>& placed, int quality,
                                                       int every) const;
   std::vector<std::uint8_t> assemble(const std::vector<std::vector<std::uint8_t>>& encoded) const;
   std::vector<std::uint8_t> fitted(std::vector<PlacedFrame>& placed) const;
-  // Without a size to fit: the frames the layout is done with are compressed, a few at a time,
-  // and go to a scratch file (all that remain when `last`), so that memory does not grow with the clip.
+  // Without a size to fit: the frames the layout is done with are compressed beside the layout
+  // and go to a scratch file in order (all that remain when `last`), so that memory does not grow
+  // with the clip.
   void encodeFinished(bool last);
 
   BestGifOptions options_;
@@ -46,7 +49,7 @@ private:
   std::optional<FrameLayout> layout_;
   int framesWritten_ = 0;
   std::unique_ptr<ScratchFile> encoded_;  // the compressed frames so far, when not fitting a size
-  std::vector<PlacedFrame> finished_;     // laid out, not yet compressed
+  std::optional<OrderedJobs> jobs_;       // compressing frames for it (ends before the reducer goes)
 };
 
 } // namespace framora

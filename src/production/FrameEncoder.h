@@ -82,8 +82,9 @@ public:
     return nullptr;
   }
   // Frames the encoder kept from the first pass are not read again: add() gets them without an
-  // image. Called on the workers.
+  // image, and with what prepareKept() made of them on the workers. Both called on the workers.
   virtual bool keeps(int /*index*/) const { return false; }
+  virtual std::shared_ptr<FrameWork> prepareKept(int /*index*/) const { return nullptr; }
   // A frame is taken, before its delay is read (boxes it shows come before the delay's).
   virtual void taken(const EncoderFrame& /*frame*/) {}
   // The frames, in order, on the thread that called begin().

@@ -127,6 +127,32 @@ void ForEachOnWorkers(int count, int threads, const std::function<void(int)>& jo
   if (error) std::rethrow_exception(error);
 }
 
+void OrderedJobs::takeOldest(const std::function<void(Bytes)>& done) {
+  std::future<Bytes>& oldest = running_.front();
+  if (idle_) {
+    do idle_();
+    while (oldest.wait_for(kIdleTick) != std::future_status::ready);
+  }
+  Bytes result = oldest.get();
+  running_.pop_front();
+  done(std::move(result));
+}
+
+void OrderedJobs::Add(std::function<Bytes()> job, const std::function<void(Bytes)>& done) {
+  while (!running_.empty() && running_.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+    takeOldest(done);
+  if (threads_ == 1 && !idle_) {
+    done(job());
+    return;
+  }
+  while (running_.size() >= 2 * static_cast<std::size_t>(threads_)) takeOldest(done);
+  running_.push_back(std::async(std::launch::async, std::move(job)));
+}
+
+void OrderedJobs::Finish(const std::function<void(Bytes)>& done) {
+  while (!running_.empty()) takeOldest(done);
+}
+
 void RunWithIdle(const std::function<void()>& step, const IdleHandler& idle) {
   if (!idle) {
     step();

@@ -10,8 +10,12 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,6 +74,30 @@ void ForEachOnWorkers(int count, int threads, const std::function<void(int)>& jo
 // One long step on a helper thread while the calling thread calls idle; without idle it
 // simply runs here. Exceptions reach the caller.
 void RunWithIdle(const std::function<void()>& step, const IdleHandler& idle);
+
+// Jobs that run beside the calling thread while it goes on, their results handed back in the
+// order the jobs were given. At most twice `threads` wait or run at once; with one thread and
+// no idle handler each job runs in Add. Waiting for a result calls idle at least once.
+// Destroying it waits for the jobs still running.
+class OrderedJobs {
+public:
+  using Bytes = std::vector<std::uint8_t>;
+  OrderedJobs(int threads, IdleHandler idle) : threads_(std::max(1, threads)), idle_(std::move(idle)) {}
+  OrderedJobs(const OrderedJobs&) = delete;
+  OrderedJobs& operator=(const OrderedJobs&) = delete;
+  // Queues `job`; results that are due go to `done` first. A job's exception reaches the caller
+  // of the Add or Finish that takes its result.
+  void Add(std::function<Bytes()> job, const std::function<void(Bytes)>& done);
+  // Every result still to come, in order.
+  void Finish(const std::function<void(Bytes)>& done);
+
+private:
+  void takeOldest(const std::function<void(Bytes)>& done);
+
+  int threads_;
+  IdleHandler idle_;
+  std::deque<std::future<Bytes>> running_;
+};
 
 // The worker threads a build uses for a thread-count setting: 0 means one per core.
 int WorkerThreads(int setting);

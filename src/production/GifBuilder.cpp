@@ -374,6 +374,7 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
     LoadedFrame out;
     if (prepare && encoder.keeps(k)) {
       if (!editedKept.empty()) editedKept[std::size_t(k)] = {};
+      out.work = encoder.prepareKept(k);
       return out;
     }
     if (prepare && !editedKept.empty() && !editedKept[std::size_t(k)].pixels.empty()) {

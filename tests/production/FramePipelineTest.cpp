@@ -1,0 +1,62 @@
+#include "production/FramePipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace framora {
+namespace {
+
+using Bytes = OrderedJobs::Bytes;
+
+// Earlier jobs take longer, so later ones are done first when several run at once.
+std::function<Bytes()> job(int i, int count) {
+  return [i, count] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * (count - i)));
+    return Bytes{static_cast<std::uint8_t>(i)};
+  };
+}
+
+TEST(OrderedJobs, HandsResultsBackInTheOrderTheJobsCame) {
+  constexpr int kJobs = 12;
+  for (const int threads : {1, 2, 4})
+    for (const bool withIdle : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "threads " << threads << " idle " << withIdle);
+      int idleCalls = 0;
+      OrderedJobs jobs(threads, withIdle ? IdleHandler([&] { ++idleCalls; }) : IdleHandler());
+      Bytes seen;
+      const auto done = [&](Bytes b) { seen.insert(seen.end(), b.begin(), b.end()); };
+      for (int i = 0; i < kJobs; ++i) jobs.Add(job(i, kJobs), done);
+      jobs.Finish(done);
+      Bytes expected;
+      for (int i = 0; i < kJobs; ++i) expected.push_back(static_cast<std::uint8_t>(i));
+      EXPECT_EQ(seen, expected);
+      if (withIdle) {
+        EXPECT_GE(idleCalls, 1);
+      }
+    }
+}
+
+TEST(OrderedJobs, AJobsErrorReachesTheCallerAndAStopFromIdleEndsTheWait) {
+  for (const int threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    OrderedJobs jobs(threads, {});
+    const auto ignore = [](Bytes) {};
+    EXPECT_THROW(
+        {
+          jobs.Add(job(0, 1), ignore);
+          jobs.Add([]() -> Bytes { throw std::runtime_error("disk full"); }, ignore);
+          jobs.Finish(ignore);
+        },
+        std::runtime_error);
+  }
+  struct Stopped {};
+  OrderedJobs jobs(2, [] { throw Stopped{}; });
+  jobs.Add(job(0, 1), [](Bytes) {});
+  EXPECT_THROW(jobs.Finish([](Bytes) {}), Stopped);
+}
+
+} // namespace
+} // namespace framora
