@@ -147,6 +147,8 @@ void OrderedJobs::Add(std::function<Bytes()> job, const std::function<void(Bytes
   }
   while (running_.size() >= 2 * static_cast<std::size_t>(threads_)) takeOldest(done);
   running_.push_back(std::async(std::launch::async, std::move(job)));
+  // One thread: the caller waits for it, calling idle.
+  if (threads_ == 1) takeOldest(done);
 }
 
 void OrderedJobs::Finish(const std::function<void(Bytes)>& done) {

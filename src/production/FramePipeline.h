@@ -76,9 +76,9 @@ void ForEachOnWorkers(int count, int threads, const std::function<void(int)>& jo
 void RunWithIdle(const std::function<void()>& step, const IdleHandler& idle);
 
 // Jobs that run beside the calling thread while it goes on, their results handed back in the
-// order the jobs were given. At most twice `threads` wait or run at once; with one thread and
-// no idle handler each job runs in Add. Waiting for a result calls idle at least once.
-// Destroying it waits for the jobs still running.
+// order the jobs were given. At most twice `threads` wait or run at once. With one thread the
+// caller waits for each job in Add (it runs there when there is no idle handler). Waiting for
+// a result calls idle at least once. Destroying it waits for the jobs still running.
 class OrderedJobs {
 public:
   using Bytes = std::vector<std::uint8_t>;
