@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds one animated GIF from a folder of true-colour frames with framora-cli (classic and
-# --best) and its peers, and prints per tool: median wall time, output size, peak memory (max
+# Builds one animated GIF from a folder of true-colour frames with framora-cli (classic, and
+# --best on every core and on one thread) and its peers, and prints per tool: median wall time, output size, peak memory (max
 # RSS), the mean PSNR of the decoded GIF frames against the source frames (ffmpeg's psnr
 # filter), and the same after a Gaussian blur of sigma 1 on both sides ("blur PSNR", which
 # forgives dither noise the eye averages out). Then it names every peer that is both smaller and
@@ -119,6 +119,7 @@ compare_set() {
   run_tool "framora-cli" "$WORK/framora.gif" "$CLI" build -o "$WORK/framora.gif" "${files[@]}"
   run_tool "framora-cli --no-optimize" "$WORK/noopt.gif" "$CLI" build --no-optimize -o "$WORK/noopt.gif" "${files[@]}"
   run_tool "framora-cli --best" "$WORK/best.gif" "$CLI" build --best -o "$WORK/best.gif" "${files[@]}"
+  run_tool "framora-cli --best --threads 1" "$WORK/best1.gif" "$CLI" build --best --threads 1 -o "$WORK/best1.gif" "${files[@]}"
   run_tool "ImageMagick convert" "$WORK/im.gif" "$CONVERT" -dither FloydSteinberg -delay 50 -loop 0 "${files[@]}" "$WORK/im.gif"
   run_tool "ffmpeg palettegen+paletteuse" "$WORK/ff.gif" "$FFMPEG" -v error -y -framerate 2 -i "$frames/f%03d.png" \
     -lavfi "split[a][b];[a]palettegen[p];[b][p]paletteuse=dither=floyd_steinberg" -loop 0 "$WORK/ff.gif"
@@ -143,7 +144,8 @@ compare_set() {
   done
   echo "peers both smaller and of higher PSNR than --best:${beaten:- none}"
   echo "--best time: $(ratio "${TIME[$best]}" "${TIME[ffmpeg one palette+rectangles]}") of ffmpeg one palette+rectangles," \
-    "$(ratio "${TIME[$best]}" "${TIME[Pillow FASTOCTREE+FS]}") of Pillow FASTOCTREE+FS;" \
+    "$(ratio "${TIME[$best]}" "${TIME[Pillow FASTOCTREE+FS]}") of Pillow FASTOCTREE+FS," \
+    "$(ratio "${TIME[framora-cli --best --threads 1]}" "${TIME[$best]}") faster on $(nproc) threads than on one;" \
     "classic: $(ratio "${TIME[ImageMagick convert]}" "${TIME[framora-cli]}") faster than ImageMagick," \
     "$(ratio "${TIME[ffmpeg palettegen+paletteuse]}" "${TIME[framora-cli]}") than ffmpeg"
   echo "8-bit frames held by a classic build: $((count * w * h / 1024)) KB; framora-cli peak ${MEM[framora-cli]} KB," \
