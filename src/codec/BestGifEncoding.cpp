@@ -1,6 +1,7 @@
 #include "codec/BestGifEncoding.h"
 
 #include "codec/GifBlocks.h"
+#include "codec/Ditherer.h"
 #include "codec/LzwEncoder.h"
 
 #include <algorithm>
@@ -28,11 +29,14 @@ struct Carry {
 
 // LZW whose matches may differ from the pixels within an error budget. At every code it looks
 // along the dictionary for the strings that fit the pixels ahead and takes the one whose bits
-// saved outweigh the error it adds, weighed by `lambda_`. The error a chosen colour makes is
-// carried to the pixels right and below as Floyd–Steinberg dithering does (damped), and errors
-// are measured as squared RGB distance, the space PSNR is taken in. Pixels that show what is
-// already there take the transparent index at no error and pass no error on, so still areas
-// keep their pixels from frame to frame.
+// saved outweigh the error it adds, weighed by `lambda_`. A pixel may always keep the colour
+// the reduction chose, or the table's nearest to its source where that lies within the budget
+// (the reduction's dither is noise the dictionary cannot follow). The error a chosen colour
+// makes is carried to the pixels right and below as Floyd–Steinberg dithering does (damped), and
+// errors are measured as squared RGB distance, the space PSNR is taken in. Pixels that show what
+// is already there take the transparent index at no error and pass no error on, so still areas
+// keep their pixels from frame to frame. A full dictionary is kept while its codes cover more
+// pixels per bit than it did while filling.
 class LossyLzw {
 public:
   LossyLzw(const std::vector<Rgb>& table, int usable, std::optional<std::uint8_t> key, int width, int quality)
@@ -41,6 +45,11 @@ public:
     budget2_ = float(budget * budget);
     lambda_ = float(kBitsPerBudget / std::max(1.0, budget * budget));
     damp_ = kDamp * float(std::clamp((quality - 50) / 20.0, 0.0, 1.0));
+    for (int c = 0; c < usable_; ++c)
+      if (c != key_) {
+        entryOf_.push_back(std::uint8_t(c));
+        entries_.push_back(table_[std::size_t(c)]);
+      }
     // Which colours may stand for which (twice the budget: it holds from the source, and the
     // reduced colour lies off the source too), and for each the list of them.
     near_.assign(std::size_t(usable_) * std::size_t(usable_), 0);
@@ -75,6 +84,18 @@ public:
     source_ = source;
     slots_ = slots;
     count_ = count;
+    wants_.assign(indices, indices + count);
+    if (source && !entries_.empty()) {
+      NearestColorFinder finder(entries_);
+      for (std::size_t k = 0; k < count; ++k) {
+        if (slots[k] == Slot::Key || indices[k] >= usable_) continue;
+        const std::uint8_t* p = source + 3 * k;
+        const std::uint8_t c = entryOf_[std::size_t(finder.Find(p[0], p[1], p[2]))];
+        const Rgb& q = table_[c];
+        const float dr = float(q.r) - p[0], dg = float(q.g) - p[1], db = float(q.b) - p[2];
+        if (dr * dr + dg * dg + db * db <= budget2_) wants_[k] = c;
+      }
+    }
     const int clearCode = 1 << minCodeSize;
     const int endCode = clearCode + 1;
     downThis_.assign(std::size_t(width_) + 2, {});
@@ -99,16 +120,22 @@ public:
     int previous = -1;
     Carry carry;
     std::size_t i = 0;
+    // Bits and pixels since the last clear, and since the full dictionary was last judged.
+    long long fillBits = 0, fillPixels = 0, frozenBits = 0, frozenPixels = 0, frozenCodes = 0;
     while (i < count) {
-      if (previous >= 0 && nextCode >= kMaxCode) {
-        emit(clearCode);
-        reset();
-        nextCode = endCode + 1;
-        width = minCodeSize + 1;
-        previous = -1;
+      if (previous >= 0 && nextCode >= kMaxCode && frozenCodes >= kJudgeEvery) {
+        if (frozenBits * fillPixels > fillBits * frozenPixels) {
+          emit(clearCode);
+          reset();
+          nextCode = endCode + 1;
+          width = minCodeSize + 1;
+          previous = -1;
+          fillBits = fillPixels = 0;
+        }
+        frozenBits = frozenPixels = frozenCodes = 0;
       }
       const Choice m = search(i, carry);
-      if (previous >= 0) {
+      if (previous >= 0 && nextCode < kMaxCode) {
         // What the reader adds on this code: the previous string and this one's first pixel.
         const std::uint8_t first = pixel_[rootOf(m.code)];
         if (!childWith(previous, first)) {
@@ -123,6 +150,14 @@ public:
       carry = commit(i, m, carry);
       bits_ += width;
       pixels_ += m.length;
+      if (nextCode < kMaxCode) {
+        fillBits += width;
+        fillPixels += m.length;
+      } else {
+        frozenBits += width;
+        frozenPixels += m.length;
+        ++frozenCodes;
+      }
       i += m.length;
       previous = m.code;
     }
@@ -138,6 +173,7 @@ private:
   // look at: enough to see all that fit.
   static constexpr float kDamp = 0.2f;
   static constexpr int kVisits = 1000;
+  static constexpr int kJudgeEvery = 256;
   static constexpr std::size_t kStarts = 64;
 
   struct Choice {
@@ -177,11 +213,11 @@ private:
       out = {};
       return true;
     }
-    const int want = indices_[k];
-    if (s == Slot::Key || c >= usable_ || want >= usable_ || !near_[std::size_t(want) * std::size_t(usable_) + std::size_t(c)])
+    const int want = wants_[k];
+    const bool own = c == want || c == indices_[k];
+    if (s == Slot::Key || c >= usable_ || want >= usable_ || !(own || near_[std::size_t(want) * std::size_t(usable_) + std::size_t(c)]))
       return false;
     const Rgb& have = table_[std::size_t(c)];
-    const bool own = c == want;
     // The error is taken against the source where it is known, else against the reduced colour.
     const Rgb& reduced = table_[std::size_t(want)];
     const std::uint8_t asReduced[3] = {reduced.r, reduced.g, reduced.b};
@@ -210,9 +246,11 @@ private:
     float e;
     Carry out;
     if (key_ >= 0 && key_ < usable_ && fits(i, key_, in, e, out)) stack_.push_back({key_, 1, e, out});
-    if (indices_[i] < usable_)
-      for (const std::uint8_t c : neighbours_[indices_[i]])
+    if (wants_[i] < usable_)
+      for (const std::uint8_t c : neighbours_[wants_[i]])
         if (fits(i, c, in, e, out)) stack_.push_back({c, 1, e, out});
+    if (indices_[i] != wants_[i] && indices_[i] < usable_ && indices_[i] != key_ && fits(i, indices_[i], in, e, out))
+      stack_.push_back({indices_[i], 1, e, out});
     int visits = 0;
     while (!stack_.empty()) {
       const Step s = stack_.back();
@@ -277,6 +315,9 @@ private:
   std::size_t count_ = 0;
   std::int16_t child_[4096], sibling_[4096], parent_[4096];
   std::uint8_t pixel_[4096];
+  std::vector<std::uint8_t> entryOf_;  // the table index of each of entries_
+  std::vector<Rgb> entries_;           // the colours but the key
+  std::vector<std::uint8_t> wants_;    // per pixel: what it may always take
   std::vector<std::uint8_t> near_;  // usable x usable: may b stand for a
   std::vector<std::vector<std::uint8_t>> neighbours_;
   std::vector<Step> stack_;
