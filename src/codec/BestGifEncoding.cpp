@@ -5,6 +5,7 @@
 #include "codec/LzwEncoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -77,13 +78,16 @@ public:
     }
   }
 
-  // `source`: the pixels' true colours (RGB), or nullptr.
+  // `source`: the pixels' true colours (RGB), or nullptr. `written`: the index written at
+  // each pixel.
   void Encode(const std::uint8_t* indices, const std::uint8_t* source, const Slot* slots, std::size_t count,
-              int minCodeSize, std::vector<std::uint8_t>& out) {
+              int minCodeSize, std::vector<std::uint8_t>& out, std::vector<std::uint8_t>& written) {
     indices_ = indices;
     source_ = source;
     slots_ = slots;
     count_ = count;
+    written_ = &written;
+    written.resize(count);
     wants_.assign(indices, indices + count);
     if (source && !entries_.empty()) {
       NearestColorFinder finder(entries_);
@@ -282,6 +286,7 @@ private:
         std::fill(downNext_.begin(), downNext_.end(), Carry{});
         ++row_;
       }
+      (*written_)[k] = string[j];
       float e;
       Carry out;
       if (!fits(k, string[j], carry, e, out)) {
@@ -315,6 +320,7 @@ private:
   std::size_t count_ = 0;
   std::int16_t child_[4096], sibling_[4096], parent_[4096];
   std::uint8_t pixel_[4096];
+  std::vector<std::uint8_t>* written_ = nullptr;
   std::vector<std::uint8_t> entryOf_;  // the table index of each of entries_
   std::vector<Rgb> entries_;           // the colours but the key
   std::vector<std::uint8_t> wants_;    // per pixel: what it may always take
@@ -327,14 +333,54 @@ private:
   double error_ = 0;
 };
 
+// A pixel counts as held exactly by its entry while at least this share of the entry's pixels are.
+constexpr std::uint64_t kExactShare = 4;
+
+void AddToFit(TableFit& fit, const std::vector<Rgb>& table, std::uint8_t c, const std::uint8_t* p, std::uint64_t weight) {
+  if (fit.sum.size() < table.size()) {
+    fit.sum.resize(table.size());
+    fit.count.resize(table.size());
+    fit.exact.resize(table.size());
+  }
+  auto& s = fit.sum[c];
+  s[0] += double(p[0] * weight), s[1] += double(p[1] * weight), s[2] += double(p[2] * weight);
+  fit.count[c] += weight;
+  if (table[c] == Rgb{p[0], p[1], p[2]}) fit.exact[c] += weight;
+}
+
 } // namespace
+
+void TableFit::Merge(const TableFit& other) {
+  if (sum.size() < other.sum.size()) {
+    sum.resize(other.sum.size());
+    count.resize(other.sum.size());
+    exact.resize(other.sum.size());
+  }
+  for (std::size_t c = 0; c < other.sum.size(); ++c) {
+    for (int j = 0; j < 3; ++j) sum[c][std::size_t(j)] += other.sum[c][std::size_t(j)];
+    count[c] += other.count[c];
+    exact[c] += other.exact[c];
+  }
+}
+
+std::vector<Rgb> FittedTable(const std::vector<Rgb>& table, const TableFit& fit, std::optional<std::uint8_t> transparent) {
+  std::vector<Rgb> out = table;
+  for (std::size_t c = 0; c < std::min(table.size(), fit.sum.size()); ++c) {
+    const std::uint64_t n = fit.count[c];
+    if (n == 0 || c == transparent || fit.exact[c] * kExactShare >= n) continue;
+    const auto mean = [&](int j) { return std::uint8_t(std::lround(fit.sum[c][std::size_t(j)] / double(n))); };
+    out[c] = Rgb{mean(0), mean(1), mean(2)};
+  }
+  return out;
+}
 
 double LossyErrorBudget(int quality) {
   if (quality >= kLosslessQuality) return 0;
   return kBudgetAtZero * (1.0 - std::max(0, quality) / 100.0) + 3;
 }
 
-std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vector<Rgb>& clipTable, int quality) {
+std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vector<Rgb>& clipTable, int quality,
+                                            std::vector<std::uint8_t>* written) {
   const std::vector<Rgb>& table = f.global ? clipTable : f.palette;
   const int bits = TableBits(std::max<std::size_t>(2, table.size()));
   // The code size need only cover the indices the frame uses: the common colours come first
@@ -342,11 +388,13 @@ std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vec
   int codeSize = 0;
   std::vector<std::uint8_t> best;
   bool keyed = false;
-  const auto keep = [&](std::vector<std::uint8_t> out, int size, bool usesKey) {
+  const std::vector<std::uint8_t>* bestIndices = nullptr;  // what `best` writes at each pixel
+  const auto keep = [&](std::vector<std::uint8_t> out, int size, bool usesKey, const std::vector<std::uint8_t>& px) {
     if (best.empty() || out.size() < best.size()) {
       best = std::move(out);
       codeSize = size;
       keyed = usesKey;
+      bestIndices = &px;
     }
   };
   const auto sizeFor = [](const std::vector<std::uint8_t>& px) {
@@ -356,7 +404,7 @@ std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vec
     const int size = sizeFor(px);
     std::vector<std::uint8_t> out;
     LzwEncode(px.data(), px.size(), size, 1 << size, out);
-    keep(std::move(out), size, usesKey);
+    keep(std::move(out), size, usesKey, px);
   };
   // Where most of the rectangle is unchanged, drawing it all never wins: that one is not tried.
   if (f.unchanged.empty() || !f.mostlyUnchanged) consider(f.drawn, false);
@@ -367,6 +415,7 @@ std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vec
       if (f.unchanged[i]) withKey[i] = *f.transparentIndex;
     consider(withKey, true);
   }
+  std::vector<std::uint8_t> lossyIndices;
   if (quality < kLosslessQuality) {
     // The lossy coder reads the frame's own indices and chooses between the key and a colour at
     // every unchanged pixel itself; it is kept only where it comes out smaller.
@@ -381,8 +430,20 @@ std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vec
     const int usable = static_cast<int>(std::min<std::size_t>(table.size(), std::size_t{1} << size));
     std::vector<std::uint8_t> out;
     std::make_unique<LossyLzw>(table, usable, f.transparentIndex, f.rect.width, quality)
-        ->Encode(f.drawn.data(), f.source.empty() ? nullptr : f.source.data(), slots.data(), f.drawn.size(), size, out);
-    keep(std::move(out), size, usesKey);
+        ->Encode(f.drawn.data(), f.source.empty() ? nullptr : f.source.data(), slots.data(), f.drawn.size(), size, out,
+                 lossyIndices);
+    keep(std::move(out), size, usesKey, lossyIndices);
+  }
+  std::vector<Rgb> ownTable;
+  if (quality < kLosslessQuality && !f.source.empty()) {
+    if (!f.global) {
+      TableFit fit;
+      for (std::size_t k = 0; k < bestIndices->size(); ++k)
+        if ((*bestIndices)[k] != f.transparentIndex && (*bestIndices)[k] < table.size())
+          AddToFit(fit, table, (*bestIndices)[k], &f.source[3 * k], 1);
+      ownTable = FittedTable(table, fit, f.transparentIndex);
+    }
+    if (written) *written = *bestIndices;
   }
   const bool anyClear =
       f.transparentIndex && (keyed || std::find(f.drawn.begin(), f.drawn.end(), *f.transparentIndex) != f.drawn.end());
@@ -400,9 +461,35 @@ std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vec
   descriptor.Height = static_cast<std::uint16_t>(f.rect.height);
   descriptor.PackedFields = f.global ? 0 : static_cast<std::uint8_t>(kColorTableFlag | (bits - 1));
   PutImageDescriptor(d, descriptor);
-  if (!f.global) PutColorTable(d, table, bits);
+  if (!f.global) PutColorTable(d, ownTable.empty() ? table : ownTable, bits);
   PutImageData(d, codeSize, best);
   return d;
+}
+
+ShownColours::ShownColours(int width, int height, const std::vector<Rgb>& clipTable, std::optional<std::uint8_t> transparent)
+    : width_(std::max(1, width)), table_(&clipTable), transparent_(transparent),
+      index_(std::size_t(width_) * std::size_t(std::max(1, height)), transparent.value_or(0)),
+      source_(index_.size() * 3) {}
+
+void ShownColours::Add(const PlacedFrame& f, const std::vector<std::uint8_t>& written) {
+  if (written.empty() || !transparent_) return;
+  const std::uint8_t none = *transparent_;
+  const Rect& r = f.rect;
+  for (int y = 0; y < r.height; ++y)
+    for (int x = 0; x < r.width; ++x) {
+      const std::size_t k = std::size_t(y) * std::size_t(r.width) + std::size_t(x);
+      const std::size_t c = std::size_t(r.y + y) * std::size_t(width_) + std::size_t(r.x + x);
+      // A see-through pixel shows what was there, now against this frame's source.
+      if (!f.transparentIndex || written[k] != *f.transparentIndex) index_[c] = f.global ? written[k] : none;
+      std::copy_n(&f.source[3 * k], 3, &source_[3 * c]);
+    }
+  const auto weight = std::uint64_t(std::max(1, f.delay));
+  for (std::size_t c = 0; c < index_.size(); ++c)
+    if (index_[c] != none && index_[c] < table_->size()) AddToFit(fit_, *table_, index_[c], &source_[3 * c], weight);
+
+  if (f.disposal == 2)
+    for (int y = 0; y < r.height; ++y)
+      std::fill_n(&index_[std::size_t(r.y + y) * std::size_t(width_) + std::size_t(r.x)], r.width, none);
 }
 
 std::vector<std::uint8_t> BestGifHead(const BestGifOptions& options, const std::vector<Rgb>& clipTable) {

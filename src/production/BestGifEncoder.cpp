@@ -20,6 +20,7 @@ void BestGifEncoder::begin(const FrameEncoderSettings& settings) {
   settings_ = settings;
   framesWritten_ = 0;
   finished_.clear();
+  shown_.reset();
   encoded_.reset();
   if (options_.maxBytes <= 0) encoded_ = std::make_unique<ScratchFile>(QStringLiteral("frames"));
   options_.width = settings.width;
@@ -44,6 +45,7 @@ void BestGifEncoder::endFirstPass() {
 void BestGifEncoder::startLayout(ClipAnalysisResult analysis) {
   reducer_.emplace(options_, std::move(analysis.palette));
   layout_.emplace(*reducer_, std::move(analysis.kept));
+  shown_.emplace(newShown());
 }
 
 namespace {
@@ -74,27 +76,41 @@ void BestGifEncoder::encodeFinished(bool last) {
   // Two frames for each worker at a time.
   if (finished_.empty() || (!last && finished_.size() < 2 * static_cast<std::size_t>(std::max(1, settings_.threads))))
     return;
-  for (const std::vector<std::uint8_t>& e : encodeFrames(finished_, options_.quality, true, 1))
+  for (const std::vector<std::uint8_t>& e : encodeFrames(finished_, options_.quality, true, 1, &*shown_))
     encoded_->Append(e.data(), e.size());
   framesWritten_ += static_cast<int>(finished_.size());
   finished_.clear();
 }
 
 std::vector<std::vector<std::uint8_t>> BestGifEncoder::encodeFrames(std::vector<PlacedFrame>& placed, int quality,
-                                                                    bool release, int every) const {
+                                                                    bool release, int every, ShownColours* shown) const {
   const std::vector<Rgb>& table = reducer_->Palette().table;
   std::vector<std::vector<std::uint8_t>> encoded((placed.size() + std::size_t(every) - 1) / std::size_t(every));
+  std::vector<std::vector<std::uint8_t>> written(shown ? encoded.size() : 0);
   ForEachOnWorkers(static_cast<int>(encoded.size()), settings_.threads, [&](int i) {
     const auto at = static_cast<std::size_t>(i) * std::size_t(every);
-    encoded[std::size_t(i)] = EncodePlacedFrame(placed[at], table, quality);
-    if (release) placed[at] = {};
+    encoded[std::size_t(i)] = EncodePlacedFrame(placed[at], table, quality, shown ? &written[std::size_t(i)] : nullptr);
+    if (release && !shown) placed[at] = {};
   }, settings_.idle);
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    shown->Add(placed[i], written[i]);
+    if (release) placed[i] = {};
+  }
   return encoded;
 }
 
-std::vector<std::uint8_t> BestGifEncoder::assemble(const std::vector<std::vector<std::uint8_t>>& encoded) const {
+ShownColours BestGifEncoder::newShown() const {
+  return ShownColours(options_.width, options_.height, reducer_->Palette().table, reducer_->Palette().transparent);
+}
+
+std::vector<Rgb> BestGifEncoder::tableFor(const ShownColours& shown) const {
+  return FittedTable(reducer_->Palette().table, shown.Fit(), reducer_->Palette().transparent);
+}
+
+std::vector<std::uint8_t> BestGifEncoder::assemble(const std::vector<std::vector<std::uint8_t>>& encoded,
+                                                   const ShownColours& shown) const {
   std::vector<std::uint8_t> bytes;
-  RunWithIdle([&] { bytes = AssembleBestGif(options_, reducer_->Palette().table, encoded); }, settings_.idle);
+  RunWithIdle([&] { bytes = AssembleBestGif(options_, tableFor(shown), encoded); }, settings_.idle);
   return bytes;
 }
 
@@ -113,8 +129,9 @@ std::uint64_t Total(const std::vector<std::vector<std::uint8_t>>& encoded) {
 std::vector<std::uint8_t> BestGifEncoder::fitted(std::vector<PlacedFrame>& placed) const {
   const std::uint64_t limit = options_.maxBytes;
   const int top = std::clamp(options_.quality, 0, kLosslessQuality);
-  std::vector<std::vector<std::uint8_t>> encoded = encodeFrames(placed, top, false, 1);
-  std::vector<std::uint8_t> bytes = assemble(encoded);
+  ShownColours shown = newShown();
+  std::vector<std::vector<std::uint8_t>> encoded = encodeFrames(placed, top, false, 1, &shown);
+  std::vector<std::uint8_t> bytes = assemble(encoded, shown);
   if (bytes.size() <= limit) return bytes;
   // A step of this much quality is too small to see; fewer encodings instead.
   constexpr int kStep = 4;
@@ -144,8 +161,9 @@ std::vector<std::uint8_t> BestGifEncoder::fitted(std::vector<PlacedFrame>& place
         (estimate(mid) <= aim ? low : high) = mid;
       }
     }
-    encoded = encodeFrames(placed, low, false, 1);
-    bytes = assemble(encoded);
+    shown = newShown();
+    encoded = encodeFrames(placed, low, false, 1, &shown);
+    bytes = assemble(encoded, shown);
     tried = low;
     if (bytes.size() <= limit) return bytes;
     if (low == 0) break;
@@ -153,7 +171,8 @@ std::vector<std::uint8_t> BestGifEncoder::fitted(std::vector<PlacedFrame>& place
     scale = double(Total(encoded)) / double(std::max<std::uint64_t>(1, sample(low)));
   }
   if (tried != 0) {
-    bytes = assemble(encodeFrames(placed, 0, false, 1));
+    shown = newShown();
+    bytes = assemble(encodeFrames(placed, 0, false, 1, &shown), shown);
     if (bytes.size() <= limit) return bytes;
   }
   // The size falls about as the number of pixels: the side scaled by the root of the ratio.
@@ -172,7 +191,7 @@ void BestGifEncoder::finish(const QString& path) {
   if (encoded_) {
     encodeFinished(true);
     layout_.reset();
-    const std::vector<std::uint8_t> head = BestGifHead(options_, reducer_->Palette().table);
+    const std::vector<std::uint8_t> head = BestGifHead(options_, tableFor(*shown_));
     std::vector<std::uint8_t> tail;
     gif::PutTrailer(tail);
     const int from = encoded_->fd();

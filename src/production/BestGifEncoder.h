@@ -30,10 +30,14 @@ public:
 
 private:
   void startLayout(ClipAnalysisResult analysis);
-  // Every `every`th frame encoded at `quality`; `release` frees each frame once encoded.
+  // Every `every`th frame encoded at `quality`; `release` frees each frame once encoded. What
+  // they show is added to `shown` (may be null), frame after frame.
   std::vector<std::vector<std::uint8_t>> encodeFrames(std::vector<PlacedFrame>& placed, int quality, bool release,
-                                                      int every) const;
-  std::vector<std::uint8_t> assemble(const std::vector<std::vector<std::uint8_t>>& encoded) const;
+                                                      int every, ShownColours* shown = nullptr) const;
+  ShownColours newShown() const;
+  // The clip's table as written: fitted to what the frames show (FittedTable).
+  std::vector<Rgb> tableFor(const ShownColours& shown) const;
+  std::vector<std::uint8_t> assemble(const std::vector<std::vector<std::uint8_t>>& encoded, const ShownColours& shown) const;
   std::vector<std::uint8_t> fitted(std::vector<PlacedFrame>& placed) const;
   // Without a size to fit: the frames the layout is done with are compressed, a few at a time,
   // and go to a scratch file (all that remain when `last`), so that memory does not grow with the clip.
@@ -47,6 +51,7 @@ private:
   int framesWritten_ = 0;
   std::unique_ptr<ScratchFile> encoded_;  // the compressed frames so far, when not fitting a size
   std::vector<PlacedFrame> finished_;     // laid out, not yet compressed
+  std::optional<ShownColours> shown_;     // of the frames in encoded_
 };
 
 } // namespace framora
