@@ -92,7 +92,7 @@ public:
     if (source && !entries_.empty()) {
       NearestColorFinder finder(entries_);
       for (std::size_t k = 0; k < count; ++k) {
-        if (slots[k] == Slot::Key || indices[k] >= usable_) continue;
+        if (slots[k] != Slot::Colour || indices[k] >= usable_) continue;
         const std::uint8_t* p = source + 3 * k;
         const std::uint8_t c = entryOf_[std::size_t(finder.Find(p[0], p[1], p[2]))];
         const Rgb& q = table_[c];
@@ -376,7 +376,7 @@ std::vector<Rgb> FittedTable(const std::vector<Rgb>& table, const TableFit& fit,
 
 double LossyErrorBudget(int quality) {
   if (quality >= kLosslessQuality) return 0;
-  return kBudgetAtZero * (1.0 - std::max(0, quality) / 100.0) + 3;
+  return kBudgetAtZero * (kLosslessQuality - std::max(0, quality)) / kLosslessQuality + 3;
 }
 
 std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vector<Rgb>& clipTable, int quality,
