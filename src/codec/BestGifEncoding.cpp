@@ -350,19 +350,6 @@ void AddToFit(TableFit& fit, const std::vector<Rgb>& table, std::uint8_t c, cons
 
 } // namespace
 
-void TableFit::Merge(const TableFit& other) {
-  if (sum.size() < other.sum.size()) {
-    sum.resize(other.sum.size());
-    count.resize(other.sum.size());
-    exact.resize(other.sum.size());
-  }
-  for (std::size_t c = 0; c < other.sum.size(); ++c) {
-    for (int j = 0; j < 3; ++j) sum[c][std::size_t(j)] += other.sum[c][std::size_t(j)];
-    count[c] += other.count[c];
-    exact[c] += other.exact[c];
-  }
-}
-
 std::vector<Rgb> FittedTable(const std::vector<Rgb>& table, const TableFit& fit, std::optional<std::uint8_t> transparent) {
   std::vector<Rgb> out = table;
   for (std::size_t c = 0; c < std::min(table.size(), fit.sum.size()); ++c) {
@@ -480,7 +467,10 @@ void ShownColours::Add(const PlacedFrame& f, const std::vector<std::uint8_t>& wr
       const std::size_t k = std::size_t(y) * std::size_t(r.width) + std::size_t(x);
       const std::size_t c = std::size_t(r.y + y) * std::size_t(width_) + std::size_t(r.x + x);
       // A see-through pixel shows what was there, now against this frame's source.
-      if (!f.transparentIndex || written[k] != *f.transparentIndex) index_[c] = f.global ? written[k] : none;
+      if (!f.transparentIndex || written[k] != *f.transparentIndex) {
+        index_[c] = f.global ? written[k] : none;
+        lossy_ = lossy_ || written[k] != f.drawn[k];
+      }
       std::copy_n(&f.source[3 * k], 3, &source_[3 * c]);
     }
   const auto weight = std::uint64_t(std::max(1, f.delay));

@@ -26,7 +26,6 @@ double LossyErrorBudget(int quality);
 struct TableFit {
   std::vector<std::array<double, 3>> sum;
   std::vector<std::uint64_t> count, exact;
-  void Merge(const TableFit& other);
 };
 
 // The table with each entry moved to the mean of the source colours written with it, which
@@ -44,12 +43,13 @@ std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& frame, const std:
 
 // What a viewer sees on the global table, frame after frame, against the source of the frame
 // that drew it: the fit of the global table (a pixel shown by an earlier frame counts too).
+// Empty while every frame keeps the reduction's colours: such a clip keeps its table.
 class ShownColours {
 public:
   ShownColours(int width, int height, const std::vector<Rgb>& clipTable, std::optional<std::uint8_t> transparent);
   // In frame order; `written` as EncodePlacedFrame gave it (empty: the frame adds nothing).
   void Add(const PlacedFrame& frame, const std::vector<std::uint8_t>& written);
-  const TableFit& Fit() const { return fit_; }
+  TableFit Fit() const { return lossy_ ? fit_ : TableFit{}; }
 
 private:
   int width_;
@@ -57,6 +57,7 @@ private:
   std::optional<std::uint8_t> transparent_;
   std::vector<std::uint8_t> index_, source_;  // per canvas pixel; index_ the transparent one where no colour shows
   TableFit fit_;
+  bool lossy_ = false;
 };
 
 // What comes before the frames: header, screen descriptor with the clip's table, the loop
