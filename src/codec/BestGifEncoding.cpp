@@ -333,7 +333,7 @@ private:
   double error_ = 0;
 };
 
-// A pixel counts as held exactly by its entry while at least this share of the entry's pixels are.
+// An entry stays where at least one in this many of its pixels are its colour exactly.
 constexpr std::uint64_t kExactShare = 4;
 
 void AddToFit(TableFit& fit, const std::vector<Rgb>& table, std::uint8_t c, const std::uint8_t* p, std::uint64_t weight) {
@@ -368,6 +368,7 @@ double LossyErrorBudget(int quality) {
 
 std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vector<Rgb>& clipTable, int quality,
                                             std::vector<std::uint8_t>* written) {
+  if (written) written->clear();
   const std::vector<Rgb>& table = f.global ? clipTable : f.palette;
   const int bits = TableBits(std::max<std::size_t>(2, table.size()));
   // The code size need only cover the indices the frame uses: the common colours come first
@@ -476,7 +477,6 @@ void ShownColours::Add(const PlacedFrame& f, const std::vector<std::uint8_t>& wr
   const auto weight = std::uint64_t(std::max(1, f.delay));
   for (std::size_t c = 0; c < index_.size(); ++c)
     if (index_[c] != none && index_[c] < table_->size()) AddToFit(fit_, *table_, index_[c], &source_[3 * c], weight);
-
   if (f.disposal == 2)
     for (int y = 0; y < r.height; ++y)
       std::fill_n(&index_[std::size_t(r.y + y) * std::size_t(width_) + std::size_t(r.x)], r.width, none);

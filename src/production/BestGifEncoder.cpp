@@ -86,15 +86,21 @@ std::vector<std::vector<std::uint8_t>> BestGifEncoder::encodeFrames(std::vector<
                                                                     bool release, int every, ShownColours* shown) const {
   const std::vector<Rgb>& table = reducer_->Palette().table;
   std::vector<std::vector<std::uint8_t>> encoded((placed.size() + std::size_t(every) - 1) / std::size_t(every));
-  std::vector<std::vector<std::uint8_t>> written(shown ? encoded.size() : 0);
-  ForEachOnWorkers(static_cast<int>(encoded.size()), settings_.threads, [&](int i) {
-    const auto at = static_cast<std::size_t>(i) * std::size_t(every);
-    encoded[std::size_t(i)] = EncodePlacedFrame(placed[at], table, quality, shown ? &written[std::size_t(i)] : nullptr);
-    if (release && !shown) placed[at] = {};
-  }, settings_.idle);
-  for (std::size_t i = 0; i < written.size(); ++i) {
-    shown->Add(placed[i], written[i]);
-    if (release) placed[i] = {};
+  // What the frames wrote goes to `shown` in order, a few frames for each worker at a time.
+  const std::size_t chunk = shown ? 2 * static_cast<std::size_t>(std::max(1, settings_.threads)) : encoded.size();
+  std::vector<std::vector<std::uint8_t>> written(shown ? chunk : 0);
+  for (std::size_t first = 0; first < encoded.size(); first += chunk) {
+    const std::size_t n = std::min(chunk, encoded.size() - first);
+    ForEachOnWorkers(static_cast<int>(n), settings_.threads, [&](int j) {
+      const std::size_t i = first + std::size_t(j), at = i * std::size_t(every);
+      encoded[i] = EncodePlacedFrame(placed[at], table, quality, shown ? &written[std::size_t(j)] : nullptr);
+      if (release && !shown) placed[at] = {};
+    }, settings_.idle);
+    for (std::size_t j = 0; shown && j < n; ++j) {
+      const std::size_t at = (first + j) * std::size_t(every);
+      shown->Add(placed[at], written[j]);
+      if (release) placed[at] = {};
+    }
   }
   return encoded;
 }
