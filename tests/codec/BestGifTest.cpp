@@ -194,6 +194,27 @@ Clip SpotOnNoise() {
   return c;
 }
 
+// Noise over a gradient, large enough that a frame fills the coder's dictionary many times;
+// a flat block appears on the second frame.
+Clip WideNoise() {
+  Clip c;
+  std::mt19937 random(11);
+  RgbaImage f(256, 160);
+  for (int y = 0; y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x) {
+      std::uint8_t* p = f.at(x, y);
+      const int noise = int(random() % 41) - 20;
+      p[0] = std::uint8_t(std::clamp(x + noise, 0, 255));
+      p[1] = std::uint8_t(std::clamp(y + noise, 0, 255));
+      p[2] = std::uint8_t(std::clamp(200 - x / 2 + noise, 0, 255));
+      p[3] = 255;
+    }
+  c.frames = {f, f};
+  Paint(c.frames[1], 40, 30, 90, 60, 0x10E040);
+  c.delaysMs = {100, 100};
+  return c;
+}
+
 struct Case {
   const char* name;
   Clip (*make)();
@@ -348,7 +369,7 @@ double SquaredError(const Timeline& seen, const Timeline& want) {
 // see-through, the file never grows, and the fitted table only lowers the error.
 TEST(BestGif, LossyFramesStayWithinTheBudgetOfTheSource) {
   for (const Case& c : {Case{"spot_on_noise", SpotOnNoise, false}, Case{"scene_change", SceneChange, false},
-                        Case{"user_transparency", UserTransparency, true}}) {
+                        Case{"user_transparency", UserTransparency, true}, Case{"wide_noise", WideNoise, false}}) {
     const Clip clip = c.make();
     const Timeline source = SourceTimeline(clip);
     const Written lossless = Write(clip, PaletteKind::Best, true);
@@ -383,3 +404,4 @@ TEST(BestGif, LossyFramesStayWithinTheBudgetOfTheSource) {
   EXPECT_LT(Write(SpotOnNoise(), PaletteKind::Best, true, false, 0).bytes,
             Write(SpotOnNoise(), PaletteKind::Best, true).bytes * 9 / 10);
 }
+
