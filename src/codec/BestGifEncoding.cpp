@@ -1,9 +1,11 @@
 #include "codec/BestGifEncoding.h"
 
 #include "codec/GifBlocks.h"
+#include "codec/Ditherer.h"
 #include "codec/LzwEncoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -28,11 +30,14 @@ struct Carry {
 
 // LZW whose matches may differ from the pixels within an error budget. At every code it looks
 // along the dictionary for the strings that fit the pixels ahead and takes the one whose bits
-// saved outweigh the error it adds, weighed by `lambda_`. The error a chosen colour makes is
-// carried to the pixels right and below as Floyd–Steinberg dithering does (damped), and errors
-// are measured as squared RGB distance, the space PSNR is taken in. Pixels that show what is
-// already there take the transparent index at no error and pass no error on, so still areas
-// keep their pixels from frame to frame.
+// saved outweigh the error it adds, weighed by `lambda_`. A pixel may always keep the colour
+// the reduction chose, or the table's nearest to its source where that lies within the budget
+// (the reduction's dither is noise the dictionary cannot follow). The error a chosen colour
+// makes is carried to the pixels right and below as Floyd–Steinberg dithering does (damped), and
+// errors are measured as squared RGB distance, the space PSNR is taken in. Pixels that show what
+// is already there take the transparent index at no error and pass no error on, so still areas
+// keep their pixels from frame to frame. A full dictionary is kept while its codes cover more
+// pixels per bit than it did while filling.
 class LossyLzw {
 public:
   LossyLzw(const std::vector<Rgb>& table, int usable, std::optional<std::uint8_t> key, int width, int quality)
@@ -41,6 +46,11 @@ public:
     budget2_ = float(budget * budget);
     lambda_ = float(kBitsPerBudget / std::max(1.0, budget * budget));
     damp_ = kDamp * float(std::clamp((quality - 50) / 20.0, 0.0, 1.0));
+    for (int c = 0; c < usable_; ++c)
+      if (c != key_) {
+        entryOf_.push_back(std::uint8_t(c));
+        entries_.push_back(table_[std::size_t(c)]);
+      }
     // Which colours may stand for which (twice the budget: it holds from the source, and the
     // reduced colour lies off the source too), and for each the list of them.
     near_.assign(std::size_t(usable_) * std::size_t(usable_), 0);
@@ -68,13 +78,28 @@ public:
     }
   }
 
-  // `source`: the pixels' true colours (RGB), or nullptr.
+  // `source`: the pixels' true colours (RGB), or nullptr. `written`: the index written at
+  // each pixel.
   void Encode(const std::uint8_t* indices, const std::uint8_t* source, const Slot* slots, std::size_t count,
-              int minCodeSize, std::vector<std::uint8_t>& out) {
+              int minCodeSize, std::vector<std::uint8_t>& out, std::vector<std::uint8_t>& written) {
     indices_ = indices;
     source_ = source;
     slots_ = slots;
     count_ = count;
+    written_ = &written;
+    written.resize(count);
+    wants_.assign(indices, indices + count);
+    if (source && !entries_.empty()) {
+      NearestColorFinder finder(entries_);
+      for (std::size_t k = 0; k < count; ++k) {
+        if (slots[k] != Slot::Colour || indices[k] >= usable_) continue;
+        const std::uint8_t* p = source + 3 * k;
+        const std::uint8_t c = entryOf_[std::size_t(finder.Find(p[0], p[1], p[2]))];
+        const Rgb& q = table_[c];
+        const float dr = float(q.r) - p[0], dg = float(q.g) - p[1], db = float(q.b) - p[2];
+        if (dr * dr + dg * dg + db * db <= budget2_) wants_[k] = c;
+      }
+    }
     const int clearCode = 1 << minCodeSize;
     const int endCode = clearCode + 1;
     downThis_.assign(std::size_t(width_) + 2, {});
@@ -99,16 +124,22 @@ public:
     int previous = -1;
     Carry carry;
     std::size_t i = 0;
+    // Bits and pixels since the last clear, and since the full dictionary was last judged.
+    long long fillBits = 0, fillPixels = 0, frozenBits = 0, frozenPixels = 0, frozenCodes = 0;
     while (i < count) {
-      if (previous >= 0 && nextCode >= kMaxCode) {
-        emit(clearCode);
-        reset();
-        nextCode = endCode + 1;
-        width = minCodeSize + 1;
-        previous = -1;
+      if (previous >= 0 && nextCode >= kMaxCode && frozenCodes >= kJudgeEvery) {
+        if (frozenBits * fillPixels > fillBits * frozenPixels) {
+          emit(clearCode);
+          reset();
+          nextCode = endCode + 1;
+          width = minCodeSize + 1;
+          previous = -1;
+          fillBits = fillPixels = 0;
+        }
+        frozenBits = frozenPixels = frozenCodes = 0;
       }
       const Choice m = search(i, carry);
-      if (previous >= 0) {
+      if (previous >= 0 && nextCode < kMaxCode) {
         // What the reader adds on this code: the previous string and this one's first pixel.
         const std::uint8_t first = pixel_[rootOf(m.code)];
         if (!childWith(previous, first)) {
@@ -123,6 +154,14 @@ public:
       carry = commit(i, m, carry);
       bits_ += width;
       pixels_ += m.length;
+      if (nextCode < kMaxCode) {
+        fillBits += width;
+        fillPixels += m.length;
+      } else {
+        frozenBits += width;
+        frozenPixels += m.length;
+        ++frozenCodes;
+      }
       i += m.length;
       previous = m.code;
     }
@@ -138,6 +177,7 @@ private:
   // look at: enough to see all that fit.
   static constexpr float kDamp = 0.2f;
   static constexpr int kVisits = 1000;
+  static constexpr int kJudgeEvery = 256;
   static constexpr std::size_t kStarts = 64;
 
   struct Choice {
@@ -177,11 +217,11 @@ private:
       out = {};
       return true;
     }
-    const int want = indices_[k];
-    if (s == Slot::Key || c >= usable_ || want >= usable_ || !near_[std::size_t(want) * std::size_t(usable_) + std::size_t(c)])
+    const int want = wants_[k];
+    const bool own = c == want || c == indices_[k];
+    if (s == Slot::Key || c >= usable_ || want >= usable_ || !(own || near_[std::size_t(want) * std::size_t(usable_) + std::size_t(c)]))
       return false;
     const Rgb& have = table_[std::size_t(c)];
-    const bool own = c == want;
     // The error is taken against the source where it is known, else against the reduced colour.
     const Rgb& reduced = table_[std::size_t(want)];
     const std::uint8_t asReduced[3] = {reduced.r, reduced.g, reduced.b};
@@ -210,9 +250,11 @@ private:
     float e;
     Carry out;
     if (key_ >= 0 && key_ < usable_ && fits(i, key_, in, e, out)) stack_.push_back({key_, 1, e, out});
-    if (indices_[i] < usable_)
-      for (const std::uint8_t c : neighbours_[indices_[i]])
+    if (wants_[i] < usable_)
+      for (const std::uint8_t c : neighbours_[wants_[i]])
         if (fits(i, c, in, e, out)) stack_.push_back({c, 1, e, out});
+    if (indices_[i] != wants_[i] && indices_[i] < usable_ && indices_[i] != key_ && fits(i, indices_[i], in, e, out))
+      stack_.push_back({indices_[i], 1, e, out});
     int visits = 0;
     while (!stack_.empty()) {
       const Step s = stack_.back();
@@ -244,6 +286,7 @@ private:
         std::fill(downNext_.begin(), downNext_.end(), Carry{});
         ++row_;
       }
+      (*written_)[k] = string[j];
       float e;
       Carry out;
       if (!fits(k, string[j], carry, e, out)) {
@@ -277,6 +320,10 @@ private:
   std::size_t count_ = 0;
   std::int16_t child_[4096], sibling_[4096], parent_[4096];
   std::uint8_t pixel_[4096];
+  std::vector<std::uint8_t>* written_ = nullptr;
+  std::vector<std::uint8_t> entryOf_;  // the table index of each of entries_
+  std::vector<Rgb> entries_;           // the colours but the key
+  std::vector<std::uint8_t> wants_;    // per pixel: what it may always take
   std::vector<std::uint8_t> near_;  // usable x usable: may b stand for a
   std::vector<std::vector<std::uint8_t>> neighbours_;
   std::vector<Step> stack_;
@@ -286,14 +333,42 @@ private:
   double error_ = 0;
 };
 
+// An entry stays where at least one in this many of its pixels are its colour exactly.
+constexpr std::uint64_t kExactShare = 4;
+
+void AddToFit(TableFit& fit, const std::vector<Rgb>& table, std::uint8_t c, const std::uint8_t* p, std::uint64_t weight) {
+  if (fit.sum.size() < table.size()) {
+    fit.sum.resize(table.size());
+    fit.count.resize(table.size());
+    fit.exact.resize(table.size());
+  }
+  auto& s = fit.sum[c];
+  s[0] += double(p[0] * weight), s[1] += double(p[1] * weight), s[2] += double(p[2] * weight);
+  fit.count[c] += weight;
+  if (table[c] == Rgb{p[0], p[1], p[2]}) fit.exact[c] += weight;
+}
+
 } // namespace
+
+std::vector<Rgb> FittedTable(const std::vector<Rgb>& table, const TableFit& fit, std::optional<std::uint8_t> transparent) {
+  std::vector<Rgb> out = table;
+  for (std::size_t c = 0; c < std::min(table.size(), fit.sum.size()); ++c) {
+    const std::uint64_t n = fit.count[c];
+    if (n == 0 || c == transparent || fit.exact[c] * kExactShare >= n) continue;
+    const auto mean = [&](int j) { return std::uint8_t(std::lround(fit.sum[c][std::size_t(j)] / double(n))); };
+    out[c] = Rgb{mean(0), mean(1), mean(2)};
+  }
+  return out;
+}
 
 double LossyErrorBudget(int quality) {
   if (quality >= kLosslessQuality) return 0;
-  return kBudgetAtZero * (1.0 - std::max(0, quality) / 100.0) + 3;
+  return kBudgetAtZero * (kLosslessQuality - std::max(0, quality)) / kLosslessQuality + 3;
 }
 
-std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vector<Rgb>& clipTable, int quality) {
+std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vector<Rgb>& clipTable, int quality,
+                                            std::vector<std::uint8_t>* written) {
+  if (written) written->clear();
   const std::vector<Rgb>& table = f.global ? clipTable : f.palette;
   const int bits = TableBits(std::max<std::size_t>(2, table.size()));
   // The code size need only cover the indices the frame uses: the common colours come first
@@ -301,11 +376,13 @@ std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vec
   int codeSize = 0;
   std::vector<std::uint8_t> best;
   bool keyed = false;
-  const auto keep = [&](std::vector<std::uint8_t> out, int size, bool usesKey) {
+  const std::vector<std::uint8_t>* bestIndices = nullptr;  // what `best` writes at each pixel
+  const auto keep = [&](std::vector<std::uint8_t> out, int size, bool usesKey, const std::vector<std::uint8_t>& px) {
     if (best.empty() || out.size() < best.size()) {
       best = std::move(out);
       codeSize = size;
       keyed = usesKey;
+      bestIndices = &px;
     }
   };
   const auto sizeFor = [](const std::vector<std::uint8_t>& px) {
@@ -315,7 +392,7 @@ std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vec
     const int size = sizeFor(px);
     std::vector<std::uint8_t> out;
     LzwEncode(px.data(), px.size(), size, 1 << size, out);
-    keep(std::move(out), size, usesKey);
+    keep(std::move(out), size, usesKey, px);
   };
   // Where most of the rectangle is unchanged, drawing it all never wins: that one is not tried.
   if (f.unchanged.empty() || !f.mostlyUnchanged) consider(f.drawn, false);
@@ -326,6 +403,7 @@ std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vec
       if (f.unchanged[i]) withKey[i] = *f.transparentIndex;
     consider(withKey, true);
   }
+  std::vector<std::uint8_t> lossyIndices;
   if (quality < kLosslessQuality) {
     // The lossy coder reads the frame's own indices and chooses between the key and a colour at
     // every unchanged pixel itself; it is kept only where it comes out smaller.
@@ -340,8 +418,20 @@ std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vec
     const int usable = static_cast<int>(std::min<std::size_t>(table.size(), std::size_t{1} << size));
     std::vector<std::uint8_t> out;
     std::make_unique<LossyLzw>(table, usable, f.transparentIndex, f.rect.width, quality)
-        ->Encode(f.drawn.data(), f.source.empty() ? nullptr : f.source.data(), slots.data(), f.drawn.size(), size, out);
-    keep(std::move(out), size, usesKey);
+        ->Encode(f.drawn.data(), f.source.empty() ? nullptr : f.source.data(), slots.data(), f.drawn.size(), size, out,
+                 lossyIndices);
+    keep(std::move(out), size, usesKey, lossyIndices);
+  }
+  std::vector<Rgb> ownTable;
+  if (quality < kLosslessQuality && !f.source.empty()) {
+    if (!f.global) {
+      TableFit fit;
+      for (std::size_t k = 0; k < bestIndices->size(); ++k)
+        if ((*bestIndices)[k] != f.transparentIndex && (*bestIndices)[k] < table.size())
+          AddToFit(fit, table, (*bestIndices)[k], &f.source[3 * k], 1);
+      ownTable = FittedTable(table, fit, f.transparentIndex);
+    }
+    if (written) *written = *bestIndices;
   }
   const bool anyClear =
       f.transparentIndex && (keyed || std::find(f.drawn.begin(), f.drawn.end(), *f.transparentIndex) != f.drawn.end());
@@ -359,9 +449,37 @@ std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vec
   descriptor.Height = static_cast<std::uint16_t>(f.rect.height);
   descriptor.PackedFields = f.global ? 0 : static_cast<std::uint8_t>(kColorTableFlag | (bits - 1));
   PutImageDescriptor(d, descriptor);
-  if (!f.global) PutColorTable(d, table, bits);
+  if (!f.global) PutColorTable(d, ownTable.empty() ? table : ownTable, bits);
   PutImageData(d, codeSize, best);
   return d;
+}
+
+ShownColours::ShownColours(int width, int height, const std::vector<Rgb>& clipTable, std::optional<std::uint8_t> transparent)
+    : width_(std::max(1, width)), table_(&clipTable), transparent_(transparent),
+      index_(std::size_t(width_) * std::size_t(std::max(1, height)), transparent.value_or(0)),
+      source_(index_.size() * 3) {}
+
+void ShownColours::Add(const PlacedFrame& f, const std::vector<std::uint8_t>& written) {
+  if (written.empty() || !transparent_) return;
+  const std::uint8_t none = *transparent_;
+  const Rect& r = f.rect;
+  for (int y = 0; y < r.height; ++y)
+    for (int x = 0; x < r.width; ++x) {
+      const std::size_t k = std::size_t(y) * std::size_t(r.width) + std::size_t(x);
+      const std::size_t c = std::size_t(r.y + y) * std::size_t(width_) + std::size_t(r.x + x);
+      // A see-through pixel shows what was there, now against this frame's source.
+      if (!f.transparentIndex || written[k] != *f.transparentIndex) {
+        index_[c] = f.global ? written[k] : none;
+        lossy_ = lossy_ || written[k] != f.drawn[k];
+      }
+      std::copy_n(&f.source[3 * k], 3, &source_[3 * c]);
+    }
+  const auto weight = std::uint64_t(std::max(1, f.delay));
+  for (std::size_t c = 0; c < index_.size(); ++c)
+    if (index_[c] != none && index_[c] < table_->size()) AddToFit(fit_, *table_, index_[c], &source_[3 * c], weight);
+  if (f.disposal == 2)
+    for (int y = 0; y < r.height; ++y)
+      std::fill_n(&index_[std::size_t(r.y + y) * std::size_t(width_) + std::size_t(r.x)], r.width, none);
 }
 
 std::vector<std::uint8_t> BestGifHead(const BestGifOptions& options, const std::vector<Rgb>& clipTable) {

@@ -3,8 +3,10 @@
 // put together with the GIF block writers (codec/GifBlocks.h).
 #include "codec/BestGifLayout.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace framora {
@@ -19,11 +21,44 @@ constexpr int kDefaultBestQuality = 100;
 // always keep the colour the reduction chose.
 double LossyErrorBudget(int quality);
 
+// The source colours a lossy encoding wrote with each entry of a table: their sum, how many,
+// and how many of them the entry holds exactly.
+struct TableFit {
+  std::vector<std::array<double, 3>> sum;
+  std::vector<std::uint64_t> count, exact;
+};
+
+// The table with each entry moved to the mean of the source colours written with it, which
+// lowers the error at no cost in bits. Entries that hold many of their pixels exactly (drawn
+// content) and the transparent one stay.
+std::vector<Rgb> FittedTable(const std::vector<Rgb>& table, const TableFit& fit, std::optional<std::uint8_t> transparent);
+
 // The frame's blocks from its graphic control block to the end of its image data. Where some
 // of its rectangle is unchanged, the variant with those pixels transparent is tried too and the
-// smaller one kept. `clipTable` is the global table (ClipPalette::table).
+// smaller one kept. `clipTable` is the global table (ClipPalette::table). Below full quality a
+// table of the frame's own is fitted (FittedTable), and `written` (may be null) receives the
+// index written at each pixel of the rectangle, for ShownColours.
 std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& frame, const std::vector<Rgb>& clipTable,
-                                            int quality = kLosslessQuality);
+                                            int quality = kLosslessQuality, std::vector<std::uint8_t>* written = nullptr);
+
+// What a viewer sees on the global table, frame after frame, against the source of the frame
+// that drew it: the fit of the global table (a pixel shown by an earlier frame counts too).
+// Empty while every frame keeps the reduction's colours: such a clip keeps its table.
+class ShownColours {
+public:
+  ShownColours(int width, int height, const std::vector<Rgb>& clipTable, std::optional<std::uint8_t> transparent);
+  // In frame order; `written` as EncodePlacedFrame gave it (empty: the frame adds nothing).
+  void Add(const PlacedFrame& frame, const std::vector<std::uint8_t>& written);
+  TableFit Fit() const { return lossy_ ? fit_ : TableFit{}; }
+
+private:
+  int width_;
+  const std::vector<Rgb>* table_;
+  std::optional<std::uint8_t> transparent_;
+  std::vector<std::uint8_t> index_, source_;  // per canvas pixel; index_ the transparent one where no colour shows
+  TableFit fit_;
+  bool lossy_ = false;
+};
 
 // What comes before the frames: header, screen descriptor with the clip's table, the loop
 // block when looping.

@@ -20,6 +20,7 @@ void BestGifEncoder::begin(const FrameEncoderSettings& settings) {
   settings_ = settings;
   framesWritten_ = 0;
   jobs_.reset();
+  shown_.reset();
   encoded_.reset();
   if (options_.maxBytes <= 0) {
     encoded_ = std::make_unique<ScratchFile>(QStringLiteral("frames"));
@@ -47,6 +48,7 @@ void BestGifEncoder::endFirstPass() {
 void BestGifEncoder::startLayout(ClipAnalysisResult analysis) {
   reducer_.emplace(options_, std::move(analysis.palette));
   layout_.emplace(*reducer_, std::move(analysis.kept));
+  shown_.emplace(newShown());
 }
 
 namespace {
@@ -82,30 +84,54 @@ void BestGifEncoder::add(EncoderFrame frame) {
 
 void BestGifEncoder::encodeFinished(bool last) {
   std::vector<PlacedFrame> done = last ? std::move(*layout_).Finish() : layout_->TakeFinished();
-  const auto append = [&](const std::vector<std::uint8_t>& e) {
-    encoded_->Append(e.data(), e.size());
+  const auto append = [&](Encoded e) {
+    encoded_->Append(e.bytes.data(), e.bytes.size());
+    shown_->Add(e.frame, e.written);
     ++framesWritten_;
   };
   const std::vector<Rgb>& table = reducer_->Palette().table;
   for (PlacedFrame& f : done)
-    jobs_->Add([&table, frame = std::move(f), quality = options_.quality] { return EncodePlacedFrame(frame, table, quality); },
-               append);
+    jobs_->Add(
+        [&table, frame = std::move(f), quality = options_.quality]() mutable {
+          Encoded e;
+          e.bytes = EncodePlacedFrame(frame, table, quality, &e.written);
+          e.frame = std::move(frame);
+          return e;
+        },
+        append);
   if (last) jobs_->Finish(append);
 }
 
 std::vector<std::vector<std::uint8_t>> BestGifEncoder::encodeFrames(const std::vector<PlacedFrame>& placed, int quality,
-                                                                    int every) const {
+                                                                    int every, ShownColours* shown) const {
   const std::vector<Rgb>& table = reducer_->Palette().table;
   std::vector<std::vector<std::uint8_t>> encoded((placed.size() + std::size_t(every) - 1) / std::size_t(every));
-  ForEachOnWorkers(static_cast<int>(encoded.size()), settings_.threads, [&](int i) {
-    encoded[std::size_t(i)] = EncodePlacedFrame(placed[static_cast<std::size_t>(i) * std::size_t(every)], table, quality);
-  }, settings_.idle);
+  // What the frames wrote goes to `shown` in order, a few frames for each worker at a time.
+  const std::size_t chunk = shown ? 2 * static_cast<std::size_t>(std::max(1, settings_.threads)) : encoded.size();
+  std::vector<std::vector<std::uint8_t>> written(shown ? chunk : 0);
+  for (std::size_t first = 0; first < encoded.size(); first += chunk) {
+    const std::size_t n = std::min(chunk, encoded.size() - first);
+    ForEachOnWorkers(static_cast<int>(n), settings_.threads, [&](int j) {
+      const std::size_t i = first + std::size_t(j);
+      encoded[i] = EncodePlacedFrame(placed[i * std::size_t(every)], table, quality, shown ? &written[std::size_t(j)] : nullptr);
+    }, settings_.idle);
+    for (std::size_t j = 0; shown && j < n; ++j) shown->Add(placed[(first + j) * std::size_t(every)], written[j]);
+  }
   return encoded;
 }
 
-std::vector<std::uint8_t> BestGifEncoder::assemble(const std::vector<std::vector<std::uint8_t>>& encoded) const {
+ShownColours BestGifEncoder::newShown() const {
+  return ShownColours(options_.width, options_.height, reducer_->Palette().table, reducer_->Palette().transparent);
+}
+
+std::vector<Rgb> BestGifEncoder::tableFor(const ShownColours& shown) const {
+  return FittedTable(reducer_->Palette().table, shown.Fit(), reducer_->Palette().transparent);
+}
+
+std::vector<std::uint8_t> BestGifEncoder::assemble(const std::vector<std::vector<std::uint8_t>>& encoded,
+                                                   const ShownColours& shown) const {
   std::vector<std::uint8_t> bytes;
-  RunWithIdle([&] { bytes = AssembleBestGif(options_, reducer_->Palette().table, encoded); }, settings_.idle);
+  RunWithIdle([&] { bytes = AssembleBestGif(options_, tableFor(shown), encoded); }, settings_.idle);
   return bytes;
 }
 
@@ -124,8 +150,9 @@ std::uint64_t Total(const std::vector<std::vector<std::uint8_t>>& encoded) {
 std::vector<std::uint8_t> BestGifEncoder::fitted(std::vector<PlacedFrame>& placed) const {
   const std::uint64_t limit = options_.maxBytes;
   const int top = std::clamp(options_.quality, 0, kLosslessQuality);
-  std::vector<std::vector<std::uint8_t>> encoded = encodeFrames(placed, top, 1);
-  std::vector<std::uint8_t> bytes = assemble(encoded);
+  ShownColours shown = newShown();
+  std::vector<std::vector<std::uint8_t>> encoded = encodeFrames(placed, top, 1, &shown);
+  std::vector<std::uint8_t> bytes = assemble(encoded, shown);
   if (bytes.size() <= limit) return bytes;
   // A step of this much quality is too small to see; fewer encodings instead.
   constexpr int kStep = 4;
@@ -155,8 +182,9 @@ std::vector<std::uint8_t> BestGifEncoder::fitted(std::vector<PlacedFrame>& place
         (estimate(mid) <= aim ? low : high) = mid;
       }
     }
-    encoded = encodeFrames(placed, low, 1);
-    bytes = assemble(encoded);
+    shown = newShown();
+    encoded = encodeFrames(placed, low, 1, &shown);
+    bytes = assemble(encoded, shown);
     tried = low;
     if (bytes.size() <= limit) return bytes;
     if (low == 0) break;
@@ -164,7 +192,8 @@ std::vector<std::uint8_t> BestGifEncoder::fitted(std::vector<PlacedFrame>& place
     scale = double(Total(encoded)) / double(std::max<std::uint64_t>(1, sample(low)));
   }
   if (tried != 0) {
-    bytes = assemble(encodeFrames(placed, 0, 1));
+    shown = newShown();
+    bytes = assemble(encodeFrames(placed, 0, 1, &shown), shown);
     if (bytes.size() <= limit) return bytes;
   }
   // The size falls about as the number of pixels: the side scaled by the root of the ratio.
@@ -183,7 +212,7 @@ void BestGifEncoder::finish(const QString& path) {
   if (encoded_) {
     encodeFinished(true);
     layout_.reset();
-    const std::vector<std::uint8_t> head = BestGifHead(options_, reducer_->Palette().table);
+    const std::vector<std::uint8_t> head = BestGifHead(options_, tableFor(*shown_));
     std::vector<std::uint8_t> tail;
     gif::PutTrailer(tail);
     const int from = encoded_->fd();

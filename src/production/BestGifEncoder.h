@@ -32,10 +32,14 @@ public:
 
 private:
   void startLayout(ClipAnalysisResult analysis);
-  // Every `every`th frame encoded at `quality`.
-  std::vector<std::vector<std::uint8_t>> encodeFrames(const std::vector<PlacedFrame>& placed, int quality,
-                                                      int every) const;
-  std::vector<std::uint8_t> assemble(const std::vector<std::vector<std::uint8_t>>& encoded) const;
+  // Every `every`th frame encoded at `quality`. What they show is added to `shown` (may be
+  // null), frame after frame.
+  std::vector<std::vector<std::uint8_t>> encodeFrames(const std::vector<PlacedFrame>& placed, int quality, int every,
+                                                      ShownColours* shown = nullptr) const;
+  ShownColours newShown() const;
+  // The clip's table as written: fitted to what the frames show (FittedTable).
+  std::vector<Rgb> tableFor(const ShownColours& shown) const;
+  std::vector<std::uint8_t> assemble(const std::vector<std::vector<std::uint8_t>>& encoded, const ShownColours& shown) const;
   std::vector<std::uint8_t> fitted(std::vector<PlacedFrame>& placed) const;
   // Without a size to fit: the frames the layout is done with are compressed beside the layout
   // and go to a scratch file in order (all that remain when `last`), so that memory does not grow
@@ -48,8 +52,14 @@ private:
   std::optional<FrameReducer> reducer_;
   std::optional<FrameLayout> layout_;
   int framesWritten_ = 0;
+  // A frame compressed beside the layout: what it shows is added to shown_ in order.
+  struct Encoded {
+    PlacedFrame frame;
+    std::vector<std::uint8_t> bytes, written;
+  };
   std::unique_ptr<ScratchFile> encoded_;  // the compressed frames so far, when not fitting a size
-  std::optional<OrderedJobs> jobs_;       // compressing frames for it (ends before the reducer goes)
+  std::optional<ShownColours> shown_;     // of the frames in encoded_
+  std::optional<OrderedJobs<Encoded>> jobs_;  // compressing frames for it (ends before the reducer goes)
 };
 
 } // namespace framora

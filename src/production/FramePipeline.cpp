@@ -9,8 +9,6 @@ namespace framora {
 
 namespace {
 
-constexpr auto kIdleTick = std::chrono::milliseconds(15);
-
 // Waits until done() holds, calling idle at least once and then every tick.
 void waitCallingIdle(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                      const std::function<bool()>& done, const IdleHandler& idle) {
@@ -125,34 +123,6 @@ void ForEachOnWorkers(int count, int threads, const std::function<void(int)>& jo
   }
   for (auto& w : workers) w.join();
   if (error) std::rethrow_exception(error);
-}
-
-void OrderedJobs::takeOldest(const std::function<void(Bytes)>& done) {
-  std::future<Bytes>& oldest = running_.front();
-  if (idle_) {
-    do idle_();
-    while (oldest.wait_for(kIdleTick) != std::future_status::ready);
-  }
-  Bytes result = oldest.get();
-  running_.pop_front();
-  done(std::move(result));
-}
-
-void OrderedJobs::Add(std::function<Bytes()> job, const std::function<void(Bytes)>& done) {
-  while (!running_.empty() && running_.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-    takeOldest(done);
-  if (threads_ == 1 && !idle_) {
-    done(job());
-    return;
-  }
-  while (running_.size() >= 2 * static_cast<std::size_t>(threads_)) takeOldest(done);
-  running_.push_back(std::async(std::launch::async, std::move(job)));
-  // One thread: the caller waits for it, calling idle.
-  if (threads_ == 1) takeOldest(done);
-}
-
-void OrderedJobs::Finish(const std::function<void(Bytes)>& done) {
-  while (!running_.empty()) takeOldest(done);
 }
 
 void RunWithIdle(const std::function<void()>& step, const IdleHandler& idle) {

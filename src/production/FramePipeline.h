@@ -11,8 +11,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <deque>
 #include <functional>
 #include <future>
@@ -75,28 +75,54 @@ void ForEachOnWorkers(int count, int threads, const std::function<void(int)>& jo
 // simply runs here. Exceptions reach the caller.
 void RunWithIdle(const std::function<void()>& step, const IdleHandler& idle);
 
+// While a caller waits it calls idle this often.
+inline constexpr std::chrono::milliseconds kIdleTick{15};
+
 // Jobs that run beside the calling thread while it goes on, their results handed back in the
 // order the jobs were given. At most twice `threads` wait or run at once. With one thread the
 // caller waits for each job in Add (it runs there when there is no idle handler). Waiting for
 // a result calls idle at least once. Destroying it waits for the jobs still running.
+template <typename Result>
 class OrderedJobs {
 public:
-  using Bytes = std::vector<std::uint8_t>;
+  using Done = std::function<void(Result)>;
   OrderedJobs(int threads, IdleHandler idle) : threads_(std::max(1, threads)), idle_(std::move(idle)) {}
   OrderedJobs(const OrderedJobs&) = delete;
   OrderedJobs& operator=(const OrderedJobs&) = delete;
+
   // Queues `job`; results that are due go to `done` first. A job's exception reaches the caller
   // of the Add or Finish that takes its result.
-  void Add(std::function<Bytes()> job, const std::function<void(Bytes)>& done);
+  void Add(std::function<Result()> job, const Done& done) {
+    while (!running_.empty() && running_.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+      takeOldest(done);
+    if (threads_ == 1 && !idle_) {
+      done(job());
+      return;
+    }
+    while (running_.size() >= 2 * static_cast<std::size_t>(threads_)) takeOldest(done);
+    running_.push_back(std::async(std::launch::async, std::move(job)));
+    if (threads_ == 1) takeOldest(done);
+  }
   // Every result still to come, in order.
-  void Finish(const std::function<void(Bytes)>& done);
+  void Finish(const Done& done) {
+    while (!running_.empty()) takeOldest(done);
+  }
 
 private:
-  void takeOldest(const std::function<void(Bytes)>& done);
+  void takeOldest(const Done& done) {
+    std::future<Result>& oldest = running_.front();
+    if (idle_) {
+      do idle_();
+      while (oldest.wait_for(kIdleTick) != std::future_status::ready);
+    }
+    Result result = oldest.get();
+    running_.pop_front();
+    done(std::move(result));
+  }
 
   int threads_;
   IdleHandler idle_;
-  std::deque<std::future<Bytes>> running_;
+  std::deque<std::future<Result>> running_;
 };
 
 // The worker threads a build uses for a thread-count setting: 0 means one per core.

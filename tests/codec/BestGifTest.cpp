@@ -49,8 +49,10 @@ struct Written {
 };
 
 // Frames the writer kept from its first pass are added from there, as the build does, unless
-// `reread` hands every frame over again.
-Written Write(const Clip& clip, PaletteKind palette, bool shrink, bool reread = false, int quality = kLosslessQuality) {
+// `reread` hands every frame over again. Below full quality the global table is fitted to what
+// the frames show, as the build does, unless `fitTable` is false.
+Written Write(const Clip& clip, PaletteKind palette, bool shrink, bool reread = false, int quality = kLosslessQuality,
+              bool fitTable = true) {
   BestGifOptions options;
   options.quality = quality;
   options.width = clip.frames.front().width;
@@ -72,8 +74,16 @@ Written Write(const Clip& clip, PaletteKind palette, bool shrink, bool reread = 
       layout.Add(clip.frames[i], reducer.Reduce(clip.frames[i]), clip.delaysMs[i]);
   }
   std::vector<std::vector<std::uint8_t>> encoded;
-  for (const PlacedFrame& f : std::move(layout).Finish()) encoded.push_back(EncodePlacedFrame(f, reducer.Palette().table, quality));
-  const std::vector<std::uint8_t> bytes = AssembleBestGif(options, reducer.Palette().table, encoded);
+  const ClipPalette& clipPalette = reducer.Palette();
+  ShownColours shown(options.width, options.height, clipPalette.table, clipPalette.transparent);
+  for (const PlacedFrame& f : std::move(layout).Finish()) {
+    std::vector<std::uint8_t> written;
+    encoded.push_back(EncodePlacedFrame(f, clipPalette.table, quality, &written));
+    shown.Add(f, written);
+  }
+  const std::vector<Rgb> table =
+      fitTable ? FittedTable(clipPalette.table, shown.Fit(), clipPalette.transparent) : clipPalette.table;
+  const std::vector<std::uint8_t> bytes = AssembleBestGif(options, table, encoded);
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("framora-best-" + std::to_string(::getpid()) + ".gif")).string();
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -181,6 +191,27 @@ Clip SpotOnNoise() {
     c.frames.push_back(f);
     c.delaysMs.push_back(100);
   }
+  return c;
+}
+
+// Noise over a gradient, large enough that a frame fills the coder's dictionary many times;
+// a flat block appears on the second frame.
+Clip WideNoise() {
+  Clip c;
+  std::mt19937 random(11);
+  RgbaImage f(256, 160);
+  for (int y = 0; y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x) {
+      std::uint8_t* p = f.at(x, y);
+      const int noise = int(random() % 41) - 20;
+      p[0] = std::uint8_t(std::clamp(x + noise, 0, 255));
+      p[1] = std::uint8_t(std::clamp(y + noise, 0, 255));
+      p[2] = std::uint8_t(std::clamp(200 - x / 2 + noise, 0, 255));
+      p[3] = 255;
+    }
+  c.frames = {f, f};
+  Paint(c.frames[1], 40, 30, 90, 60, 0x10E040);
+  c.delaysMs = {100, 100};
   return c;
 }
 
@@ -320,19 +351,31 @@ TEST(BestGif, ManyColourClipsStayCloseToTheClip) {
   }
 }
 
+double SquaredError(const Timeline& seen, const Timeline& want) {
+  double sum = 0;
+  for (std::size_t t = 0; t < std::min(seen.size(), want.size()); ++t)
+    for (std::size_t p = 0; p < std::min(seen[t].size(), want[t].size()); ++p)
+      for (const int shift : {16, 8, 0}) {
+        const double d = double((seen[t][p] >> shift) & 0xFF) - double((want[t][p] >> shift) & 0xFF);
+        sum += d * d;
+      }
+  return sum;
+}
+
 } // namespace
 
 // Below full quality every pixel a viewer sees keeps the reduced clip's colour or lies within
-// the error budget of its source; see-through pixels stay see-through, and the file never grows.
+// the error budget of its source (on the table before it is fitted); see-through pixels stay
+// see-through, the file never grows, and the fitted table only lowers the error.
 TEST(BestGif, LossyFramesStayWithinTheBudgetOfTheSource) {
   for (const Case& c : {Case{"spot_on_noise", SpotOnNoise, false}, Case{"scene_change", SceneChange, false},
-                        Case{"user_transparency", UserTransparency, true}}) {
+                        Case{"user_transparency", UserTransparency, true}, Case{"wide_noise", WideNoise, false}}) {
     const Clip clip = c.make();
     const Timeline source = SourceTimeline(clip);
     const Written lossless = Write(clip, PaletteKind::Best, true);
     for (const int quality : {90, 50, 0}) {
       SCOPED_TRACE(std::string(c.name) + " at quality " + std::to_string(quality));
-      const Written lossy = Write(clip, PaletteKind::Best, true, false, quality);
+      const Written lossy = Write(clip, PaletteKind::Best, true, false, quality, false);
       ASSERT_TRUE(lossy.gif.ok) << lossy.gif.error;
       ASSERT_EQ(lossy.timeline.size(), source.size());
       EXPECT_LE(lossy.bytes, lossless.bytes);
@@ -351,9 +394,14 @@ TEST(BestGif, LossyFramesStayWithinTheBudgetOfTheSource) {
           outside += std::sqrt(d2) > budget;
         }
       EXPECT_EQ(outside, 0);
+      const Written fitted = Write(clip, PaletteKind::Best, true, false, quality);
+      ASSERT_TRUE(fitted.gif.ok) << fitted.gif.error;
+      EXPECT_EQ(fitted.bytes, lossy.bytes);
+      EXPECT_LE(SquaredError(fitted.timeline, source), SquaredError(lossy.timeline, source));
     }
   }
   // On noise it pays: the lowest quality is clearly smaller.
   EXPECT_LT(Write(SpotOnNoise(), PaletteKind::Best, true, false, 0).bytes,
             Write(SpotOnNoise(), PaletteKind::Best, true).bytes * 9 / 10);
 }
+

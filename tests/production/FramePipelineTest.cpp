@@ -9,7 +9,8 @@
 namespace framora {
 namespace {
 
-using Bytes = OrderedJobs::Bytes;
+using Bytes = std::vector<std::uint8_t>;
+using Jobs = OrderedJobs<Bytes>;
 
 // Earlier jobs take longer, so later ones are done first when several run at once.
 std::function<Bytes()> job(int i, int count) {
@@ -25,7 +26,7 @@ TEST(OrderedJobs, HandsResultsBackInTheOrderTheJobsCame) {
     for (const bool withIdle : {false, true}) {
       SCOPED_TRACE(testing::Message() << "threads " << threads << " idle " << withIdle);
       int idleCalls = 0;
-      OrderedJobs jobs(threads, withIdle ? IdleHandler([&] { ++idleCalls; }) : IdleHandler());
+      Jobs jobs(threads, withIdle ? IdleHandler([&] { ++idleCalls; }) : IdleHandler());
       Bytes seen;
       const auto done = [&](Bytes b) { seen.insert(seen.end(), b.begin(), b.end()); };
       for (int i = 0; i < kJobs; ++i) jobs.Add(job(i, kJobs), done);
@@ -42,7 +43,7 @@ TEST(OrderedJobs, HandsResultsBackInTheOrderTheJobsCame) {
 TEST(OrderedJobs, AJobsErrorReachesTheCallerAndAStopFromIdleEndsTheWait) {
   for (const int threads : {1, 2}) {
     SCOPED_TRACE(threads);
-    OrderedJobs jobs(threads, {});
+    Jobs jobs(threads, {});
     const auto ignore = [](Bytes) {};
     EXPECT_THROW(
         {
@@ -53,7 +54,7 @@ TEST(OrderedJobs, AJobsErrorReachesTheCallerAndAStopFromIdleEndsTheWait) {
         std::runtime_error);
   }
   struct Stopped {};
-  OrderedJobs jobs(2, [] { throw Stopped{}; });
+  Jobs jobs(2, [] { throw Stopped{}; });
   jobs.Add(job(0, 1), [](Bytes) {});
   EXPECT_THROW(jobs.Finish([](Bytes) {}), Stopped);
 }
