@@ -139,15 +139,18 @@ public:
     return work;
   }
 
+  bool needsCanvasWhenPrepared() const override { return false; }
+
   void add(EncoderFrame frame) override {
-    if (!SizeFits(frame.image)) throw CodecError(ErrorCode::InvalidArgument, {"frame size"});
+    FramePtr out;
+    if (auto* converted = dynamic_cast<Converted*>(frame.prepared.get()); converted && converted->frame) {
+      out = std::move(converted->frame);
+    } else {
+      if (!SizeFits(frame.image)) throw CodecError(ErrorCode::InvalidArgument, {"frame size"});
+      out = Convert(frame.image);
+    }
     const int delay = std::max(frame.delayMs, 1);
     delays_.push_back(delay);
-    FramePtr out;
-    if (auto* converted = dynamic_cast<Converted*>(frame.prepared.get()); converted && converted->frame)
-      out = std::move(converted->frame);
-    else
-      out = Convert(frame.image);
     if (!out) throw CodecError(ErrorCode::OutOfMemory);
     if (format_.video) {
       Spill(*out);
@@ -211,11 +214,16 @@ private:
       if (q >= 0) av_dict_set(&options, "quality", std::to_string(std::min(q, 100)).c_str(), 0);
     } else if (encoder == "libx264") {
       av_dict_set(&options, "crf", std::to_string(q < 0 ? 23 : (51 * (100 - std::min(q, 100)) + 50) / 100).c_str(), 0);
+      // Half of x264's default look-ahead, not threaded: at 1080p its default frames ahead take
+      // over 300 MB; this one costs about 1 % in size at equal PSNR.
+      av_dict_set(&options, "x264-params", "rc-lookahead=20:sync-lookahead=0", 0);
     } else if (encoder == "libvpx-vp9") {
       c->bit_rate = 0;  // constant quality
       av_dict_set(&options, "crf", std::to_string(q < 0 ? 31 : (63 * (100 - std::min(q, 100)) + 50) / 100).c_str(), 0);
       av_dict_set(&options, "row-mt", "1", 0);
       av_dict_set(&options, "cpu-used", "4", 0);  // the slowest settings gain little on animations
+      // This libvpx's packets are the same without frames held ahead; at 1080p those take 120 MB.
+      av_dict_set(&options, "lag-in-frames", "0", 0);
     }
     const int result = avcodec_open2(c, codec_, &options);
     av_dict_free(&options);

@@ -386,6 +386,7 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
     try {
       if (shaping) out.canvas = EditPicture(std::move(out.canvas), edits, k);
       if (prepare) out.work = encoder.prepare(*out.picture, out.canvas);
+      if (out.work && !encoder.needsCanvasWhenPrepared()) out.canvas = {};
     } catch (const std::exception& e) {
       out.error = ErrorTextNaming(e, paths[static_cast<std::size_t>(sourceOf(k))], inputs.wording);
     }
