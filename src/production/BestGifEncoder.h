@@ -5,8 +5,11 @@
 #include "codec/BestGif.h"
 #include "production/FrameEncoder.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
+#include <sys/types.h>
 
 namespace framora {
 
@@ -30,14 +33,22 @@ public:
 
 private:
   void startLayout(ClipAnalysisResult analysis);
-  // Every `every`th frame encoded at `quality`; `release` frees each frame once encoded.
-  std::vector<std::vector<std::uint8_t>> encodeFrames(std::vector<PlacedFrame>& placed, int quality, bool release,
-                                                      int every) const;
-  std::vector<std::uint8_t> assemble(const std::vector<std::vector<std::uint8_t>>& encoded) const;
-  std::vector<std::uint8_t> fitted(std::vector<PlacedFrame>& placed) const;
-  // Without a size to fit: the frames the layout is done with are compressed, a few at a time,
-  // and go to a scratch file (all that remain when `last`), so that memory does not grow with the clip.
+  // Frames 0, every, 2 every, ... of `count`, each got by `frame` on a worker, encoded at `quality`.
+  std::vector<std::vector<std::uint8_t>> encodeFrames(std::size_t count,
+                                                      const std::function<PlacedFrame(std::size_t)>& frame,
+                                                      int quality, int every) const;
+  // The frames the layout is done with are compressed, a few at a time, and go to the scratch
+  // file (all that remain when `last`), so that memory does not grow with the clip.
   void encodeFinished(bool last);
+  // Fitting a size: the laid-out frames wait in a scratch file of their own, each read back as
+  // it is encoded again.
+  void placeFinished(const std::vector<PlacedFrame>& frames);
+  PlacedFrame placedFrame(std::size_t index) const;
+  std::size_t placedCount() const { return placedAt_.size() - 1; }
+  // All placed frames encoded at `quality` into the encoded frames' scratch file; their sizes.
+  std::vector<std::uint64_t> encodePlaced(int quality);
+  // Leaves the frames at the highest quality whose file fits in the encoded frames' scratch file.
+  void fit();
 
   BestGifOptions options_;
   FrameEncoderSettings settings_;
@@ -45,8 +56,10 @@ private:
   std::optional<FrameReducer> reducer_;
   std::optional<FrameLayout> layout_;
   int framesWritten_ = 0;
-  std::unique_ptr<ScratchFile> encoded_;  // the compressed frames so far, when not fitting a size
+  std::unique_ptr<ScratchFile> encoded_;  // the compressed frames
   std::vector<PlacedFrame> finished_;     // laid out, not yet compressed
+  std::unique_ptr<ScratchFile> placed_;   // fitting a size: the laid-out frames
+  std::vector<off_t> placedAt_{0};        // where each of them starts, and where the last ends
 };
 
 } // namespace framora

@@ -214,9 +214,12 @@ private:
       if (q >= 0) av_dict_set(&options, "quality", std::to_string(std::min(q, 100)).c_str(), 0);
     } else if (encoder == "libx264") {
       av_dict_set(&options, "crf", std::to_string(q < 0 ? 23 : (51 * (100 - std::min(q, 100)) + 50) / 100).c_str(), 0);
-      // Half of x264's default look-ahead, not threaded: at 1080p its default frames ahead take
-      // over 300 MB; this one costs about 1 % in size at equal PSNR.
-      av_dict_set(&options, "x264-params", "rc-lookahead=20:sync-lookahead=0", 0);
+      // x264's default look-ahead of 40 frames up to 1280x720; larger frames get fewer (17 at
+      // 1080p, where 40 take over 300 MB), at a cost of 1-2 % in size at equal PSNR. Its threaded
+      // look-ahead buffers more frames without changing the output.
+      const long long pixels = static_cast<long long>(width_) * height_;
+      const long long ahead = std::clamp(40LL * 1280 * 720 / std::max(pixels, 1LL), 15LL, 40LL);
+      av_dict_set(&options, "x264-params", ("rc-lookahead=" + std::to_string(ahead) + ":sync-lookahead=0").c_str(), 0);
     } else if (encoder == "libvpx-vp9") {
       c->bit_rate = 0;  // constant quality
       av_dict_set(&options, "crf", std::to_string(q < 0 ? 31 : (63 * (100 - std::min(q, 100)) + 50) / 100).c_str(), 0);
