@@ -215,8 +215,8 @@ private:
     } else if (encoder == "libx264") {
       av_dict_set(&options, "crf", std::to_string(q < 0 ? 23 : (51 * (100 - std::min(q, 100)) + 50) / 100).c_str(), 0);
       // x264's default look-ahead of 40 frames up to 1280x720; larger frames get fewer (17 at
-      // 1080p, where 40 take over 300 MB), at a cost of 1-2 % in size at equal PSNR. Its threaded
-      // look-ahead buffers more frames without changing the output.
+      // 1080p, where 40 take over 300 MB; the size at equal PSNR stays within 1 %). Its threaded
+      // look-ahead only buffers more frames: the output is the same without it.
       const long long pixels = static_cast<long long>(width_) * height_;
       const long long ahead = std::clamp(40LL * 1280 * 720 / std::max(pixels, 1LL), 15LL, 40LL);
       av_dict_set(&options, "x264-params", ("rc-lookahead=" + std::to_string(ahead) + ":sync-lookahead=0").c_str(), 0);
@@ -225,7 +225,8 @@ private:
       av_dict_set(&options, "crf", std::to_string(q < 0 ? 31 : (63 * (100 - std::min(q, 100)) + 50) / 100).c_str(), 0);
       av_dict_set(&options, "row-mt", "1", 0);
       av_dict_set(&options, "cpu-used", "4", 0);  // the slowest settings gain little on animations
-      // This libvpx's packets are the same without frames held ahead; at 1080p those take 120 MB.
+      // In this constant-quality mode libvpx 1.12 writes the same packets without frames held
+      // ahead, which take 120 MB at 1080p.
       av_dict_set(&options, "lag-in-frames", "0", 0);
     }
     const int result = avcodec_open2(c, codec_, &options);
