@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <malloc.h>
 #include <stdexcept>
 #include <vector>
 
@@ -141,6 +142,11 @@ GIFFrame& GifBuilder::AddFrame(PreparedFrame&& picture, int delay, int disposal)
 }
 
 BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const OutputPathQuery& outputPath) {
+  // Blocks of 4 MB and more (a large frame's pixels) each get their own mapping, returned to the
+  // system when freed. Otherwise the heap takes them once freed ones were this size, and the
+  // small blocks that stay between them (an encoder's finished frames) keep it growing.
+  static const bool ownMappings = mallopt(M_MMAP_THRESHOLD, 4 << 20) == 1;
+  (void)ownMappings;
   BuildResult result;
   if (running_) {
     result.outcome = BuildResult::Outcome::Busy;
