@@ -143,8 +143,9 @@ GIFFrame& GifBuilder::AddFrame(PreparedFrame&& picture, int delay, int disposal)
 
 BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const OutputPathQuery& outputPath) {
   // Blocks of 4 MB and more (a large frame's pixels) each get their own mapping, returned to the
-  // system when freed. Otherwise the heap takes them once freed ones were this size, and the
-  // small blocks that stay between them (an encoder's finished frames) keep it growing.
+  // system when freed. Otherwise glibc raises its threshold to the size of a freed one and takes
+  // such frames from the heap, which the small blocks that stay between them (an encoder's
+  // finished frames) keep growing.
   static const bool ownMappings = mallopt(M_MMAP_THRESHOLD, 4 << 20) == 1;
   (void)ownMappings;
   BuildResult result;
