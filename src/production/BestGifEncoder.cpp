@@ -21,11 +21,13 @@ void BestGifEncoder::begin(const FrameEncoderSettings& settings) {
   framesWritten_ = 0;
   jobs_.reset();
   shown_.reset();
-  encoded_.reset();
-  if (options_.maxBytes <= 0) {
-    encoded_ = std::make_unique<ScratchFile>(QStringLiteral("frames"));
+  encoded_ = std::make_unique<ScratchFile>(QStringLiteral("frames"));
+  placed_.reset();
+  placedAt_.assign(1, 0);
+  if (options_.maxBytes > 0)
+    placed_ = std::make_unique<ScratchFile>(QStringLiteral("placed"));
+  else
     jobs_.emplace(settings.threads, settings.idle);
-  }
   options_.width = settings.width;
   options_.height = settings.height;
   options_.loop = settings.loop;
@@ -79,7 +81,10 @@ void BestGifEncoder::add(EncoderFrame frame) {
     ReducedFrame reduced = prepared ? std::move(prepared->frame) : reducer_->Reduce(frame.image);
     layout_->Add(frame.image, std::move(reduced), frame.delayMs);
   }
-  if (encoded_) encodeFinished(false);
+  if (placed_)
+    placeFinished(layout_->TakeFinished());
+  else
+    encodeFinished(false);
 }
 
 void BestGifEncoder::encodeFinished(bool last) {
@@ -102,20 +107,24 @@ void BestGifEncoder::encodeFinished(bool last) {
   if (last) jobs_->Finish(append);
 }
 
-std::vector<std::vector<std::uint8_t>> BestGifEncoder::encodeFrames(const std::vector<PlacedFrame>& placed, int quality,
-                                                                    int every, ShownColours* shown) const {
+std::vector<std::vector<std::uint8_t>> BestGifEncoder::encodeFrames(
+    std::size_t count, const std::function<PlacedFrame(std::size_t)>& frame, int quality, int every,
+    ShownColours* shown) const {
   const std::vector<Rgb>& table = reducer_->Palette().table;
-  std::vector<std::vector<std::uint8_t>> encoded((placed.size() + std::size_t(every) - 1) / std::size_t(every));
+  std::vector<std::vector<std::uint8_t>> encoded((count + std::size_t(every) - 1) / std::size_t(every));
   // What the frames wrote goes to `shown` in order, a few frames for each worker at a time.
   const std::size_t chunk = shown ? 2 * static_cast<std::size_t>(std::max(1, settings_.threads)) : encoded.size();
+  std::vector<PlacedFrame> frames(shown ? chunk : 0);
   std::vector<std::vector<std::uint8_t>> written(shown ? chunk : 0);
   for (std::size_t first = 0; first < encoded.size(); first += chunk) {
     const std::size_t n = std::min(chunk, encoded.size() - first);
     ForEachOnWorkers(static_cast<int>(n), settings_.threads, [&](int j) {
       const std::size_t i = first + std::size_t(j);
-      encoded[i] = EncodePlacedFrame(placed[i * std::size_t(every)], table, quality, shown ? &written[std::size_t(j)] : nullptr);
+      PlacedFrame f = frame(i * std::size_t(every));
+      encoded[i] = EncodePlacedFrame(f, table, quality, shown ? &written[std::size_t(j)] : nullptr);
+      if (shown) frames[std::size_t(j)] = std::move(f);
     }, settings_.idle);
-    for (std::size_t j = 0; shown && j < n; ++j) shown->Add(placed[(first + j) * std::size_t(every)], written[j]);
+    for (std::size_t j = 0; shown && j < n; ++j) shown->Add(frames[j], written[j]);
   }
   return encoded;
 }
@@ -128,17 +137,83 @@ std::vector<Rgb> BestGifEncoder::tableFor(const ShownColours& shown) const {
   return FittedTable(reducer_->Palette().table, shown.Fit(), reducer_->Palette().transparent);
 }
 
-std::vector<std::uint8_t> BestGifEncoder::assemble(const std::vector<std::vector<std::uint8_t>>& encoded,
-                                                   const ShownColours& shown) const {
-  std::vector<std::uint8_t> bytes;
-  RunWithIdle([&] { bytes = AssembleBestGif(options_, tableFor(shown), encoded); }, settings_.idle);
-  return bytes;
+namespace {
+// A placed frame in the scratch file: these fields, then its palette, drawn, unchanged and source.
+enum Field { kX, kY, kWidth, kHeight, kDisposal, kDelay, kGlobal, kTransparent, kMostlyUnchanged,
+             kPaletteSize, kDrawnSize, kUnchangedSize, kSourceSize, kFields };
+static_assert(sizeof(Rgb) == 3);
+
+template <typename T>
+void PutBytes(ScratchFile& file, const std::vector<T>& v) {
+  if (!v.empty()) file.Append(reinterpret_cast<const std::uint8_t*>(v.data()), v.size() * sizeof(T));
+}
+
+template <typename T>
+void GetBytes(const ScratchFile& file, std::vector<T>& v, std::int64_t count, off_t& at) {
+  v.resize(static_cast<std::size_t>(count));
+  if (v.empty()) return;
+  file.Read(reinterpret_cast<std::uint8_t*>(v.data()), v.size() * sizeof(T), at);
+  at += static_cast<off_t>(v.size() * sizeof(T));
+}
+} // namespace
+
+void BestGifEncoder::placeFinished(const std::vector<PlacedFrame>& frames) {
+  for (const PlacedFrame& f : frames) {
+    const std::int64_t fields[kFields] = {
+        f.rect.x, f.rect.y, f.rect.width, f.rect.height, f.disposal, f.delay, f.global,
+        f.transparentIndex ? *f.transparentIndex : -1, f.mostlyUnchanged,
+        std::int64_t(f.palette.size()), std::int64_t(f.drawn.size()), std::int64_t(f.unchanged.size()),
+        std::int64_t(f.source.size())};
+    placed_->Append(reinterpret_cast<const std::uint8_t*>(fields), sizeof fields);
+    PutBytes(*placed_, f.palette);
+    PutBytes(*placed_, f.drawn);
+    PutBytes(*placed_, f.unchanged);
+    PutBytes(*placed_, f.source);
+    placedAt_.push_back(placedAt_.back() + static_cast<off_t>(sizeof fields + f.palette.size() * sizeof(Rgb) +
+                                                              f.drawn.size() + f.unchanged.size() + f.source.size()));
+  }
+}
+
+PlacedFrame BestGifEncoder::placedFrame(std::size_t index) const {
+  std::int64_t fields[kFields];
+  off_t at = placedAt_[index];
+  placed_->Read(reinterpret_cast<std::uint8_t*>(fields), sizeof fields, at);
+  at += static_cast<off_t>(sizeof fields);
+  PlacedFrame f;
+  f.rect = {int(fields[kX]), int(fields[kY]), int(fields[kWidth]), int(fields[kHeight])};
+  f.disposal = int(fields[kDisposal]);
+  f.delay = int(fields[kDelay]);
+  f.global = fields[kGlobal] != 0;
+  if (fields[kTransparent] >= 0) f.transparentIndex = static_cast<std::uint8_t>(fields[kTransparent]);
+  f.mostlyUnchanged = fields[kMostlyUnchanged] != 0;
+  GetBytes(*placed_, f.palette, fields[kPaletteSize], at);
+  GetBytes(*placed_, f.drawn, fields[kDrawnSize], at);
+  GetBytes(*placed_, f.unchanged, fields[kUnchangedSize], at);
+  GetBytes(*placed_, f.source, fields[kSourceSize], at);
+  return f;
+}
+
+std::vector<std::uint64_t> BestGifEncoder::encodePlaced(int quality) {
+  encoded_->Truncate();
+  shown_.emplace(newShown());
+  std::vector<std::uint64_t> sizes;
+  // Two frames for each worker at a time.
+  const std::size_t batch = 2 * static_cast<std::size_t>(std::max(1, settings_.threads));
+  for (std::size_t first = 0; first < placedCount(); first += batch) {
+    const std::size_t n = std::min(batch, placedCount() - first);
+    for (const std::vector<std::uint8_t>& e :
+         encodeFrames(n, [&](std::size_t i) { return placedFrame(first + i); }, quality, 1, &*shown_)) {
+      encoded_->Append(e.data(), e.size());
+      sizes.push_back(e.size());
+    }
+  }
+  return sizes;
 }
 
 namespace {
-std::uint64_t Total(const std::vector<std::vector<std::uint8_t>>& encoded) {
+std::uint64_t Total(const std::vector<std::uint64_t>& sizes) {
   std::uint64_t n = 0;
-  for (const auto& e : encoded) n += e.size();
+  for (std::uint64_t s : sizes) n += s;
   return n;
 }
 } // namespace
@@ -147,28 +222,31 @@ std::uint64_t Total(const std::vector<std::vector<std::uint8_t>>& encoded) {
 // encoding runs again. A bisection on a few frames' sizes, scaled to the whole clip,
 // chooses the quality the whole clip is then encoded at; the scale is corrected by what that
 // gives until it fits.
-std::vector<std::uint8_t> BestGifEncoder::fitted(std::vector<PlacedFrame>& placed) const {
+void BestGifEncoder::fit() {
   const std::uint64_t limit = options_.maxBytes;
   const int top = std::clamp(options_.quality, 0, kLosslessQuality);
-  ShownColours shown = newShown();
-  std::vector<std::vector<std::uint8_t>> encoded = encodeFrames(placed, top, 1, &shown);
-  std::vector<std::uint8_t> bytes = assemble(encoded, shown);
-  if (bytes.size() <= limit) return bytes;
+  // The head and the trailer.
+  const std::uint64_t fixed = BestGifHead(options_, reducer_->Palette().table).size() + 1;
+  std::vector<std::uint64_t> sizes = encodePlaced(top);
+  std::uint64_t bytes = fixed + Total(sizes);
+  if (bytes <= limit) return;
   // A step of this much quality is too small to see; fewer encodings instead.
   constexpr int kStep = 4;
   constexpr double kFirstAim = 0.97;
   // About six frames spread over the clip stand for it.
-  const int every = std::max(1, static_cast<int>(placed.size() / 6));
+  const int every = std::max(1, static_cast<int>(placedCount() / 6));
   std::map<int, std::uint64_t> sampled;
   const auto sample = [&](int q) {
     auto [it, added] = sampled.try_emplace(q, 0);
-    if (added) it->second = Total(encodeFrames(placed, q, every));
+    if (added) {
+      for (const auto& e : encodeFrames(placedCount(), [&](std::size_t i) { return placedFrame(i); }, q, every))
+        it->second += e.size();
+    }
     return it->second;
   };
   // Whole-clip bytes over sampled bytes, as last measured; the header and table stay apart.
-  const std::uint64_t fixed = bytes.size() - Total(encoded);
-  for (std::size_t i = 0; i < encoded.size(); i += std::size_t(every)) sampled[top] += encoded[i].size();
-  double scale = double(Total(encoded)) / double(std::max<std::uint64_t>(1, sampled[top]));
+  for (std::size_t i = 0; i < sizes.size(); i += std::size_t(every)) sampled[top] += sizes[i];
+  double scale = double(Total(sizes)) / double(std::max<std::uint64_t>(1, sampled[top]));
   int high = top;  // does not fit
   int tried = top;
   for (int round = 0; round < 4; ++round) {
@@ -182,51 +260,50 @@ std::vector<std::uint8_t> BestGifEncoder::fitted(std::vector<PlacedFrame>& place
         (estimate(mid) <= aim ? low : high) = mid;
       }
     }
-    shown = newShown();
-    encoded = encodeFrames(placed, low, 1, &shown);
-    bytes = assemble(encoded, shown);
+    sizes = encodePlaced(low);
+    bytes = fixed + Total(sizes);
     tried = low;
-    if (bytes.size() <= limit) return bytes;
+    if (bytes <= limit) return;
     if (low == 0) break;
     high = low;
-    scale = double(Total(encoded)) / double(std::max<std::uint64_t>(1, sample(low)));
+    scale = double(Total(sizes)) / double(std::max<std::uint64_t>(1, sample(low)));
   }
   if (tried != 0) {
-    shown = newShown();
-    bytes = assemble(encodeFrames(placed, 0, 1, &shown), shown);
-    if (bytes.size() <= limit) return bytes;
+    bytes = fixed + Total(encodePlaced(0));
+    if (bytes <= limit) return;
   }
   // The size falls about as the number of pixels: the side scaled by the root of the ratio.
-  const int percent = static_cast<int>(std::floor(100 * std::sqrt(double(limit) / double(bytes.size()))));
+  const int percent = static_cast<int>(std::floor(100 * std::sqrt(double(limit) / double(bytes))));
   throw FileError(QStringLiteral("The GIF does not fit in %1 bytes: even at quality 0 it takes %2 bytes. "
                                  "Scale the frames to about %3 % of their width and height, or use fewer "
                                  "frames. Nothing was written.")
-                      .arg(limit).arg(bytes.size()).arg(percent),
+                      .arg(limit).arg(bytes).arg(percent),
                   QStringLiteral("Das GIF passt nicht in %1 Bytes: selbst mit Qualität 0 braucht es %2 Bytes. "
                                  "Verkleinern Sie die Bilder auf etwa %3 % ihrer Breite und Höhe, oder nehmen "
                                  "Sie weniger Bilder. Es wurde nichts geschrieben.")
-                      .arg(limit).arg(bytes.size()).arg(percent));
+                      .arg(limit).arg(bytes).arg(percent));
 }
 
 void BestGifEncoder::finish(const QString& path) {
-  if (encoded_) {
+  if (placed_) {
+    placeFinished(std::move(*layout_).Finish());
+    layout_.reset();
+    framesWritten_ = static_cast<int>(placedCount());
+    fit();
+    placed_.reset();
+  } else {
     encodeFinished(true);
     layout_.reset();
-    const std::vector<std::uint8_t> head = BestGifHead(options_, tableFor(*shown_));
-    std::vector<std::uint8_t> tail;
-    gif::PutTrailer(tail);
-    const int from = encoded_->fd();
-    WriteFileReplacing(QFile::encodeName(path).toStdString(), [&](int to) {
-      return WriteAllBytes(to, head.data(), head.size()) && CopyFileContents(from, to) &&
-             WriteAllBytes(to, tail.data(), tail.size());
-    });
-    encoded_.reset();
-    return;
   }
-  std::vector<PlacedFrame> placed = std::move(*layout_).Finish();
-  layout_.reset();
-  framesWritten_ = static_cast<int>(placed.size());
-  WriteFileReplacing(QFile::encodeName(path).toStdString(), fitted(placed));
+  const std::vector<std::uint8_t> head = BestGifHead(options_, tableFor(*shown_));
+  std::vector<std::uint8_t> tail;
+  gif::PutTrailer(tail);
+  const int from = encoded_->fd();
+  WriteFileReplacing(QFile::encodeName(path).toStdString(), [&](int to) {
+    return WriteAllBytes(to, head.data(), head.size()) && CopyFileContents(from, to) &&
+           WriteAllBytes(to, tail.data(), tail.size());
+  });
+  encoded_.reset();
 }
 
 } // namespace framora

@@ -6,8 +6,11 @@
 #include "production/FrameEncoder.h"
 #include "production/FramePipeline.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
+#include <sys/types.h>
 
 namespace framora {
 
@@ -32,19 +35,28 @@ public:
 
 private:
   void startLayout(ClipAnalysisResult analysis);
-  // Every `every`th frame encoded at `quality`. What they show is added to `shown` (may be
-  // null), frame after frame.
-  std::vector<std::vector<std::uint8_t>> encodeFrames(const std::vector<PlacedFrame>& placed, int quality, int every,
-                                                      ShownColours* shown = nullptr) const;
+  // Frames 0, every, 2 every, ... of `count`, each got by `frame` on a worker, encoded at
+  // `quality`. What they show is added to `shown` (may be null), frame after frame.
+  std::vector<std::vector<std::uint8_t>> encodeFrames(std::size_t count,
+                                                      const std::function<PlacedFrame(std::size_t)>& frame,
+                                                      int quality, int every, ShownColours* shown = nullptr) const;
   ShownColours newShown() const;
   // The clip's table as written: fitted to what the frames show (FittedTable).
   std::vector<Rgb> tableFor(const ShownColours& shown) const;
-  std::vector<std::uint8_t> assemble(const std::vector<std::vector<std::uint8_t>>& encoded, const ShownColours& shown) const;
-  std::vector<std::uint8_t> fitted(std::vector<PlacedFrame>& placed) const;
   // Without a size to fit: the frames the layout is done with are compressed beside the layout
-  // and go to a scratch file in order (all that remain when `last`), so that memory does not grow
-  // with the clip.
+  // and go to the scratch file in order (all that remain when `last`), so that memory does not
+  // grow with the clip.
   void encodeFinished(bool last);
+  // Fitting a size: the laid-out frames wait in a scratch file of their own, each read back as
+  // it is encoded again.
+  void placeFinished(const std::vector<PlacedFrame>& frames);
+  PlacedFrame placedFrame(std::size_t index) const;
+  std::size_t placedCount() const { return placedAt_.size() - 1; }
+  // All placed frames encoded at `quality` into the encoded frames' scratch file, what they show
+  // into shown_; their sizes.
+  std::vector<std::uint64_t> encodePlaced(int quality);
+  // Leaves the frames at the highest quality whose file fits in the encoded frames' scratch file.
+  void fit();
 
   BestGifOptions options_;
   FrameEncoderSettings settings_;
@@ -57,9 +69,11 @@ private:
     PlacedFrame frame;
     std::vector<std::uint8_t> bytes, written;
   };
-  std::unique_ptr<ScratchFile> encoded_;  // the compressed frames so far, when not fitting a size
-  std::optional<ShownColours> shown_;     // of the frames in encoded_
-  std::optional<OrderedJobs<Encoded>> jobs_;  // compressing frames for it (ends before the reducer goes)
+  std::unique_ptr<ScratchFile> encoded_;  // the compressed frames
+  std::optional<ShownColours> shown_;     // what the frames in encoded_ show
+  std::unique_ptr<ScratchFile> placed_;   // fitting a size: the laid-out frames
+  std::vector<off_t> placedAt_{0};        // where each of them starts, and where the last ends
+  std::optional<OrderedJobs<Encoded>> jobs_;  // compressing frames for encoded_ (ends before the reducer goes)
 };
 
 } // namespace framora

@@ -81,6 +81,9 @@ public:
   virtual std::shared_ptr<FrameWork> prepare(const Picture& /*picture*/, const RgbaImage& /*canvas*/) const {
     return nullptr;
   }
+  // Whether add() still needs the canvas of a frame prepare() made something of; if not, the
+  // build lets it go at once instead of holding it in the read-ahead window.
+  virtual bool needsCanvasWhenPrepared() const { return true; }
   // Frames the encoder kept from the first pass are not read again: add() gets them without an
   // image, and with what prepareKept() made of them on the workers. Both called on the workers.
   virtual bool keeps(int /*index*/) const { return false; }

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <malloc.h>
 #include <stdexcept>
 #include <vector>
 
@@ -141,6 +142,12 @@ GIFFrame& GifBuilder::AddFrame(PreparedFrame&& picture, int delay, int disposal)
 }
 
 BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const OutputPathQuery& outputPath) {
+  // Blocks of 4 MB and more (a large frame's pixels) each get their own mapping, returned to the
+  // system when freed. Otherwise glibc raises its threshold to the size of a freed one and takes
+  // such frames from the heap, which the small blocks that stay between them (an encoder's
+  // finished frames) keep growing.
+  static const bool ownMappings = mallopt(M_MMAP_THRESHOLD, 4 << 20) == 1;
+  (void)ownMappings;
   BuildResult result;
   if (running_) {
     result.outcome = BuildResult::Outcome::Busy;
@@ -387,6 +394,7 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
     try {
       if (shaping) out.canvas = EditPicture(std::move(out.canvas), edits, k);
       if (prepare) out.work = encoder.prepare(*out.picture, out.canvas);
+      if (out.work && !encoder.needsCanvasWhenPrepared()) out.canvas = {};
     } catch (const std::exception& e) {
       out.error = ErrorTextNaming(e, paths[static_cast<std::size_t>(sourceOf(k))], inputs.wording);
     }

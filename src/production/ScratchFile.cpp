@@ -59,7 +59,7 @@ void ScratchFile::Read(std::uint8_t* data, std::size_t size, off_t at) const {
 }
 
 void ScratchFile::Truncate() {
-  if (::ftruncate(fd_, 0) != 0) Failed();
+  if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) Failed();
 }
 
 } // namespace framora

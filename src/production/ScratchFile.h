@@ -28,7 +28,7 @@ public:
   // At the end / at offset `at`; throw CodecFileError (FileWrite, naming the folder) on failure.
   void Append(const std::uint8_t* data, std::size_t size);
   void Read(std::uint8_t* data, std::size_t size, off_t at) const;
-  void Truncate();
+  void Truncate();  // to no bytes; the next Append writes at the start
 
 private:
   [[noreturn]] void Failed() const;
