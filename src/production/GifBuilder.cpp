@@ -381,7 +381,11 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
     LoadedFrame out;
     if (prepare && encoder.keeps(k)) {
       if (!editedKept.empty()) editedKept[std::size_t(k)] = {};
-      out.work = encoder.prepareKept(k);
+      try {
+        out.work = encoder.prepareKept(k);
+      } catch (const std::exception& e) {
+        out.error = ErrorTextNaming(e, paths[static_cast<std::size_t>(sourceOf(k))], inputs.wording);
+      }
       return out;
     }
     if (prepare && !editedKept.empty() && !editedKept[std::size_t(k)].pixels.empty()) {
