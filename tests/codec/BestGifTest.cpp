@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -167,20 +168,27 @@ Clip SceneChange() {
   return c;
 }
 
+// An opaque gradient, colour(x, y) giving its three channels, with the same noise of up to
+// ±spread added to all three at each pixel.
+RgbaImage NoisyGradient(int w, int h, unsigned seed, int spread, const auto& colour) {
+  std::mt19937 random(seed);
+  RgbaImage image(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = image.at(x, y);
+      const int noise = int(random() % unsigned(2 * spread + 1)) - spread;
+      const std::array<int, 3> c = colour(x, y);
+      for (int k = 0; k < 3; ++k) p[k] = std::uint8_t(std::clamp(c[std::size_t(k)] + noise, 0, 255));
+      p[3] = 255;
+    }
+  return image;
+}
+
 // A noisy photograph-like gradient with a textured square moving over it.
 Clip SpotOnNoise() {
   Clip c;
-  std::mt19937 random(7);
-  RgbaImage background(64, 48);
-  for (int y = 0; y < background.height; ++y)
-    for (int x = 0; x < background.width; ++x) {
-      std::uint8_t* p = background.at(x, y);
-      const int noise = int(random() % 17) - 8;
-      p[0] = std::uint8_t(std::clamp(3 * x + noise, 0, 255));
-      p[1] = std::uint8_t(std::clamp(4 * y + noise, 0, 255));
-      p[2] = std::uint8_t(std::clamp(128 + 2 * (x - y) + noise, 0, 255));
-      p[3] = 255;
-    }
+  const RgbaImage background =
+      NoisyGradient(64, 48, 7, 8, [](int x, int y) { return std::array<int, 3>{3 * x, 4 * y, 128 + 2 * (x - y)}; });
   for (int i = 0; i < 5; ++i) {
     RgbaImage f = background;
     for (int y = 8; y < 24; ++y)
@@ -198,17 +206,8 @@ Clip SpotOnNoise() {
 // a flat block appears on the second frame.
 Clip WideNoise() {
   Clip c;
-  std::mt19937 random(11);
-  RgbaImage f(256, 160);
-  for (int y = 0; y < f.height; ++y)
-    for (int x = 0; x < f.width; ++x) {
-      std::uint8_t* p = f.at(x, y);
-      const int noise = int(random() % 41) - 20;
-      p[0] = std::uint8_t(std::clamp(x + noise, 0, 255));
-      p[1] = std::uint8_t(std::clamp(y + noise, 0, 255));
-      p[2] = std::uint8_t(std::clamp(200 - x / 2 + noise, 0, 255));
-      p[3] = 255;
-    }
+  const RgbaImage f =
+      NoisyGradient(256, 160, 11, 20, [](int x, int y) { return std::array<int, 3>{x, y, 200 - x / 2}; });
   c.frames = {f, f};
   Paint(c.frames[1], 40, 30, 90, 60, 0x10E040);
   c.delaysMs = {100, 100};
