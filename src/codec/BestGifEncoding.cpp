@@ -457,7 +457,18 @@ std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vec
 ShownColours::ShownColours(int width, int height, const std::vector<Rgb>& clipTable, std::optional<std::uint8_t> transparent)
     : width_(std::max(1, width)), table_(&clipTable), transparent_(transparent),
       index_(std::size_t(width_) * std::size_t(std::max(1, height)), transparent.value_or(0)),
-      source_(index_.size() * 3) {}
+      source_(index_.size() * 3), shownSum_(clipTable.size()), shownCount_(clipTable.size()),
+      shownExact_(clipTable.size()) {}
+
+void ShownColours::count(std::size_t c, int sign) {
+  const std::uint8_t i = index_[c];
+  if (i == *transparent_ || i >= table_->size()) return;
+  const std::uint8_t* p = &source_[3 * c];
+  const auto d = std::uint64_t(std::int64_t(sign));  // wraps for -1: the sums stay exact
+  for (std::size_t k = 0; k < 3; ++k) shownSum_[i][k] += d * p[k];
+  shownCount_[i] += d;
+  if ((*table_)[i] == Rgb{p[0], p[1], p[2]}) shownExact_[i] += d;
+}
 
 void ShownColours::Add(const PlacedFrame& f, const std::vector<std::uint8_t>& written) {
   if (written.empty() || !transparent_) return;
@@ -467,19 +478,35 @@ void ShownColours::Add(const PlacedFrame& f, const std::vector<std::uint8_t>& wr
     for (int x = 0; x < r.width; ++x) {
       const std::size_t k = std::size_t(y) * std::size_t(r.width) + std::size_t(x);
       const std::size_t c = std::size_t(r.y + y) * std::size_t(width_) + std::size_t(r.x + x);
+      count(c, -1);
       // A see-through pixel shows what was there, now against this frame's source.
       if (!f.transparentIndex || written[k] != *f.transparentIndex) {
         index_[c] = f.global ? written[k] : none;
         lossy_ = lossy_ || written[k] != f.drawn[k];
       }
       std::copy_n(&f.source[3 * k], 3, &source_[3 * c]);
+      count(c, 1);
     }
+  // Every pixel shown counts for as long as the frame shows.
   const auto weight = std::uint64_t(std::max(1, f.delay));
-  for (std::size_t c = 0; c < index_.size(); ++c)
-    if (index_[c] != none && index_[c] < table_->size()) AddToFit(fit_, *table_, index_[c], &source_[3 * c], weight);
+  for (std::size_t i = 0; i < shownCount_.size(); ++i) {
+    if (shownCount_[i] == 0) continue;
+    if (fit_.sum.size() < table_->size()) {
+      fit_.sum.resize(table_->size());
+      fit_.count.resize(table_->size());
+      fit_.exact.resize(table_->size());
+    }
+    for (std::size_t k = 0; k < 3; ++k) fit_.sum[i][k] += double(shownSum_[i][k] * weight);
+    fit_.count[i] += shownCount_[i] * weight;
+    fit_.exact[i] += shownExact_[i] * weight;
+  }
   if (f.disposal == 2)
     for (int y = 0; y < r.height; ++y)
-      std::fill_n(&index_[std::size_t(r.y + y) * std::size_t(width_) + std::size_t(r.x)], r.width, none);
+      for (int x = 0; x < r.width; ++x) {
+        const std::size_t c = std::size_t(r.y + y) * std::size_t(width_) + std::size_t(r.x + x);
+        count(c, -1);
+        index_[c] = none;
+      }
 }
 
 std::vector<std::uint8_t> BestGifHead(const BestGifOptions& options, const std::vector<Rgb>& clipTable) {

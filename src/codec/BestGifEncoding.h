@@ -52,10 +52,16 @@ public:
   TableFit Fit() const { return lossy_ ? fit_ : TableFit{}; }
 
 private:
+  // Adds (sign 1) or takes away (-1) canvas pixel c from what each entry shows now.
+  void count(std::size_t c, int sign);
+
   int width_;
   const std::vector<Rgb>* table_;
   std::optional<std::uint8_t> transparent_;
   std::vector<std::uint8_t> index_, source_;  // per canvas pixel; index_ the transparent one where no colour shows
+  // What each entry shows now: the sum of its pixels' source colours, how many, how many exactly.
+  std::vector<std::array<std::uint64_t, 3>> shownSum_;
+  std::vector<std::uint64_t> shownCount_, shownExact_;
   TableFit fit_;
   bool lossy_ = false;
 };
