@@ -4,6 +4,7 @@
 #include "codec/FileReplace.h"
 #include "libav/LibavPtr.h"
 #include "production/ScratchFile.h"
+#include "production/WebPPieces.h"
 
 #include <QFile>
 
@@ -14,6 +15,7 @@
 #include <limits>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <string>
 
 extern "C" {
@@ -30,7 +32,9 @@ extern "C" {
 
 namespace framora {
 
-FFmpegFormat WebPFormat() { return {"webp", "webp", "libwebp_anim", "libavcodec59", false}; }
+FFmpegFormat WebPFormat(long long piecePixels) {
+  return {"webp", "webp", "libwebp_anim", "libavcodec59", false, piecePixels};
+}
 FFmpegFormat ApngFormat(const char* extension) { return {extension, "apng", "apng", "libavcodec59", false}; }
 FFmpegFormat Mp4Format() { return {"mp4", "mp4", "libx264", "libavcodec59", true}; }
 FFmpegFormat WebMFormat() { return {"webm", "webm", "libvpx-vp9", "libavcodec59", true}; }
@@ -112,6 +116,11 @@ public:
     output_.reset();
     context_.reset();
     held_.clear();
+    pieces_.reset();
+    last_.reset();
+    piecePixels_ = 0;
+    pieceStartMs_ = 0;
+    repeatedMs_ = 0;
     delays_.clear();
     eagerPeriod_ = 0;
     eagerPts_ = 0;
@@ -122,6 +131,9 @@ public:
     spill_.reset();
     if (format_.video) {
       spill_ = std::make_unique<ScratchFile>(QStringLiteral("frames"));
+    } else if (IsWebP()) {
+      Open({1, 1000});
+      pieces_.emplace(*file_, width_, height_);
     } else {
       Open({1, 1000});
       OpenOutput();
@@ -158,6 +170,14 @@ public:
       return;
     }
     out->pts = elapsedMs_;
+    if (pieces_) {
+      StartPieceIfDue();
+      elapsedMs_ += delay;
+      Encode(out.get());
+      last_ = std::move(out);
+      lastDelay_ = delay;
+      return;
+    }
     durationAt_[elapsedMs_] = delay;
     elapsedMs_ += delay;
     Encode(out.get());
@@ -172,6 +192,8 @@ public:
   }
 
 private:
+  bool IsWebP() const { return std::string(format_.encoder) == "libwebp_anim"; }
+
   bool SizeFits(const RgbaImage& image) const {
     return image.width == settings_.width && image.height == settings_.height &&
            image.pixels.size() == static_cast<std::size_t>(image.width) * image.height * 4;
@@ -249,7 +271,6 @@ private:
     AVDictionary* options = nullptr;
     const std::string muxer = format_.muxer;
     const std::string loopOnce = settings_.loop ? "0" : "1";
-    if (muxer == "webp") av_dict_set(&options, "loop", loopOnce.c_str(), 0);
     if (muxer == "apng") av_dict_set(&options, "plays", loopOnce.c_str(), 0);  // final_delay: in Complete()
     if (muxer == "mp4") av_dict_set(&options, "movflags", "+faststart", 0);
     av::DictPtr optionsOwner;
@@ -337,8 +358,8 @@ private:
     return frame;
   }
 
-  // Packets go to the container as they come; libwebp_anim's one packet (the whole file) is
-  // held for its fix in Complete().
+  // Packets go to the container as they come; libwebp_anim's one packet (a piece, a whole
+  // file) is held for WebPPieces.
   void Encode(const AVFrame* frame) {
     Check(avcodec_send_frame(context_.get(), frame), "encode");
     for (;;) {
@@ -347,7 +368,7 @@ private:
       const int result = avcodec_receive_packet(context_.get(), packet.get());
       if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
       Check(result, "encode");
-      if (std::string(format_.encoder) == "libwebp_anim")
+      if (pieces_)
         held_.push_back(std::move(packet));
       else
         Write(packet.get());
@@ -406,43 +427,50 @@ private:
     }
   }
 
-  // libwebp_anim (FFmpeg 5.1) ends the last frame at a time of its own: the whole file comes in
-  // one packet, whose last ANMF chunk gets the rest of the animation's time.
-  void FixLastWebPDuration() {
-    if (held_.size() != 1) return;
-    std::uint8_t* data = held_[0]->data;
-    const std::size_t size = static_cast<std::size_t>(held_[0]->size);
-    std::size_t at = 12, last = 0;
-    std::int64_t before = 0, lastDuration = 0;
-    while (at + 8 <= size) {
-      const std::size_t length = data[at + 4] | (data[at + 5] << 8) | (data[at + 6] << 16) |
-                                 (static_cast<std::size_t>(data[at + 7]) << 24);
-      if (std::equal(data + at, data + at + 4, "ANMF") && length >= 16 && at + 24 <= size) {
-        before += lastDuration;
-        last = at + 8 + 12;
-        lastDuration = data[last] | (data[last + 1] << 8) | (data[last + 2] << 16);
-      }
-      at += 8 + length + (length & 1);
+  // A new WebP piece before the next frame when this one is full and the last frame can
+  // begin the next (see WebPPieces).
+  void StartPieceIfDue() {
+    const long long pixels = static_cast<long long>(width_) * height_;
+    piecePixels_ += pixels;
+    if (format_.piecePixels <= 0 || piecePixels_ <= format_.piecePixels || !last_ || !Opaque(*last_)) return;
+    EndPiece();
+    Open({1, 1000});
+    pieceStartMs_ = last_->pts;
+    repeatedMs_ = lastDelay_;
+    Encode(last_.get());
+    piecePixels_ = 2 * pixels;
+  }
+
+  void EndPiece() {
+    Encode(nullptr);  // flush: the piece comes in one packet
+    if (held_.size() != 1) throw CodecError(ErrorCode::EncoderFailed, {"WEBP", "no animation from libwebp"});
+    const AVPacket& packet = *held_.front();
+    pieces_->Add({packet.data, packet.data + packet.size}, pieceStartMs_, elapsedMs_, repeatedMs_);
+    held_.clear();
+  }
+
+  bool Opaque(const AVFrame& frame) const {
+    for (int y = 0; y < height_; ++y) {
+      const std::uint8_t* row = frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0];
+      for (int x = 0; x < width_; ++x)
+        if (row[4 * x + 3] != 255) return false;
     }
-    const std::int64_t rest = elapsedMs_ - before;
-    if (last == 0 || rest <= 0 || rest > 0xFFFFFF) return;
-    data[last] = static_cast<std::uint8_t>(rest);
-    data[last + 1] = static_cast<std::uint8_t>(rest >> 8);
-    data[last + 2] = static_cast<std::uint8_t>(rest >> 16);
+    return true;
   }
 
   // The rest of the encoding and the container's end, on the scratch file.
   void Complete() {
+    if (pieces_) {
+      EndPiece();
+      pieces_->Finish(!settings_.loop);
+      pieces_.reset();
+      last_.reset();
+      context_.reset();
+      return;
+    }
     if (format_.video && !eagerPeriod_) EncodeSpilled();
     spill_.reset();
     Encode(nullptr);  // flush
-    if (!held_.empty()) {
-      FixLastWebPDuration();
-      for (PacketPtr& packet : held_) {
-        Write(packet.get());
-        packet.reset();
-      }
-    }
     if (std::string(format_.muxer) == "apng")
       Check(av_opt_set(output_->priv_data, "final_delay", (std::to_string(delays_.back()) + "/1000").c_str(), 0),
             "final delay");
@@ -463,6 +491,12 @@ private:
   OutputPtr output_;
   AVStream* stream_ = nullptr;
   std::vector<PacketPtr> held_;
+  std::optional<WebPPieces> pieces_;  // WebP: the file, joined from pieces
+  FramePtr last_;                     // WebP: the last frame, which may begin the next piece
+  int lastDelay_ = 0;
+  long long piecePixels_ = 0;
+  std::int64_t pieceStartMs_ = 0;
+  int repeatedMs_ = 0;
   int eagerPeriod_ = 0;  // 0: not encoding eagerly
   std::int64_t eagerPts_ = 0;
   std::vector<int> delays_;

@@ -15,9 +15,11 @@ struct FFmpegFormat {
   const char* encoder;    // FFmpeg's encoder name
   const char* package;    // the Debian package that brings the encoder
   bool video;             // constant-rate yuv420p video; else RGBA frames with their own delays
+  long long piecePixels = 0;  // WebP: pixels in one piece of the animation (see WebPPieces); 0: one piece
 };
 
-FFmpegFormat WebPFormat();
+// Pieces of about 32 frames of 1920x1080: under 3 MB of encoded frames held, one frame in 32 coded twice.
+FFmpegFormat WebPFormat(long long piecePixels = 1LL << 26);
 FFmpegFormat ApngFormat(const char* extension);  // "apng" or "png"
 FFmpegFormat Mp4Format();
 FFmpegFormat WebMFormat();

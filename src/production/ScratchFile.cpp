@@ -47,6 +47,17 @@ void ScratchFile::Append(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+void ScratchFile::Write(const std::uint8_t* data, std::size_t size, off_t at) {
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd_, data, size, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Failed();
+    data += n;
+    at += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
 void ScratchFile::Read(std::uint8_t* data, std::size_t size, off_t at) const {
   while (size > 0) {
     const ssize_t n = ::pread(fd_, data, size, at);

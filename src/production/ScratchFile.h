@@ -27,6 +27,7 @@ public:
   const std::string& name() const { return name_; }
   // At the end / at offset `at`; throw CodecFileError (FileWrite, naming the folder) on failure.
   void Append(const std::uint8_t* data, std::size_t size);
+  void Write(const std::uint8_t* data, std::size_t size, off_t at);  // over what is there
   void Read(std::uint8_t* data, std::size_t size, off_t at) const;
   void Truncate();  // to no bytes; the next Append writes at the start
 

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
@@ -192,6 +193,90 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"Mp4StepFirst", Mp4Format(), Kind::Video, 48, 32, -1, false, true, 30.0, &kStepFirst},
                       Case{"WebMStepFirst", WebMFormat(), Kind::Video, 47, 31, 60, false, true, 30.0, &kStepFirst}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A long WebP clip is encoded in pieces, here of two frames, whose frames are joined into one file.
+TEST(FFmpegEncoders, WebPInPiecesShowsEveryFrameForItsTime) {
+  const int w = 48, h = 32;
+  const auto opaque = [&](int i) {
+    RgbaImage image = ClipFrame(w, h, i);
+    for (std::size_t k = 3; k < image.pixels.size(); k += 4) image.pixels[k] = 255;
+    return image;
+  };
+  // A small square on a clear canvas: libwebp clears an opaque frame before it.
+  const auto spot = [&](int i) {
+    RgbaImage image(w, h);
+    for (int y = 10; y < 16; ++y)
+      for (int x = 4 + 4 * i; x < 10 + 4 * i; ++x) std::copy_n(std::array<std::uint8_t, 4>{200, 30, 90, 255}.data(), 4, image.at(x, y));
+    return image;
+  };
+  struct PieceCase {
+    const char* name;
+    std::vector<RgbaImage> frames;
+    bool lossless;
+    bool sameAsOnePiece;  // libwebp codes each frame as it would in one piece
+  };
+  const std::vector<PieceCase> cases = {
+      {"opaque lossy", {opaque(0), opaque(1), opaque(2), opaque(3), opaque(4), opaque(5), opaque(6)}, false, true},
+      {"opaque lossless", {opaque(0), opaque(1), opaque(2), opaque(3), opaque(4)}, true, true},
+      // Runs of one picture span pieces, and a piece holds nothing but the repeated frame.
+      {"runs", {opaque(0), opaque(0), opaque(0), opaque(0), opaque(1), opaque(1), opaque(2), opaque(2), opaque(2)},
+       true, true},
+      {"cleared between", {opaque(0), spot(0), opaque(1), spot(1), opaque(2), spot(2), spot(3)}, true, false},
+      {"transparent, never cut", {ClipFrame(w, h, 0), ClipFrame(w, h, 1), ClipFrame(w, h, 2), ClipFrame(w, h, 3)},
+       true, true},
+  };
+  QTemporaryDir dir;
+  for (const PieceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> delays;
+    for (std::size_t i = 0; i < c.frames.size(); ++i) delays.push_back(30 + 10 * static_cast<int>(i));
+    const auto encode = [&](long long piecePixels, const QString& name) {
+      std::unique_ptr<FrameEncoder> encoder = MakeFFmpegEncoder(WebPFormat(piecePixels));
+      FrameEncoderSettings settings;
+      settings.width = w;
+      settings.height = h;
+      settings.loop = false;
+      settings.lossless = c.lossless;
+      settings.quality = c.lossless ? -1 : 90;
+      encoder->begin(settings);
+      for (std::size_t i = 0; i < c.frames.size(); ++i)
+        encoder->add({.index = static_cast<int>(i), .image = c.frames[i], .delayMs = delays[i]});
+      const QString path = dir.filePath(name);
+      encoder->finish(path);
+      return path;
+    };
+    const QString inPieces = encode(2LL * w * h, QStringLiteral("pieces.webp"));
+    const QString whole = encode(0, QStringLiteral("whole.webp"));
+    EXPECT_EQ(FileBytes(inPieces) == FileBytes(whole), c.sameAsOnePiece);
+
+    const Decoded decoded = DecodeWebP(Local(inPieces));
+    EXPECT_EQ(decoded.loops, 1);
+    EXPECT_EQ(std::reduce(decoded.durationsMs.begin(), decoded.durationsMs.end()),
+              std::reduce(delays.begin(), delays.end()));
+    const std::optional<AnimationInfo> info = ReadAnimationInfo(FileBytes(inPieces));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->delaysMs, decoded.durationsMs);
+    // What is shown when each source frame begins.
+    int start = 0;
+    for (std::size_t i = 0; i < c.frames.size(); start += delays[i], ++i) {
+      std::size_t k = 0;
+      for (int end = decoded.durationsMs.at(0); end <= start; end += decoded.durationsMs.at(++k)) {}
+      const RgbaImage& want = c.frames[i];
+      const RgbaImage& got = decoded.frames.at(k);
+      int alphaWrong = 0, colourWrong = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          alphaWrong += want.at(x, y)[3] != got.at(x, y)[3];
+          if (want.at(x, y)[3] != 0) colourWrong += !std::equal(want.at(x, y), want.at(x, y) + 3, got.at(x, y));
+        }
+      EXPECT_EQ(alphaWrong, 0) << "frame " << i;
+      if (c.lossless)
+        EXPECT_EQ(colourWrong, 0) << "frame " << i;
+      else
+        EXPECT_GE(Psnr(want, got, false), 30.0) << "frame " << i;
+    }
+  }
+}
 
 TEST(FFmpegEncoders, MissingEncoderNamesItAndItsPackageBeforeAnyFrame) {
   QTemporaryDir dir;
