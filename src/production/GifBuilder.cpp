@@ -174,6 +174,11 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
   if (!format) format = &OutputFormats().front();
   encoder_ = format->make(QFileInfo(inputs.outputName).suffix().toLower(), {inputs.bestGif, inputs.optimize});
   FrameEncoder& encoder = *encoder_;
+  // A GIF build keeps up to 16 MB freed at the top of a heap there, so that smaller frames, freed
+  // and taken again for every frame, are not handed back and faulted in anew (a tenth of the
+  // best writer's time on 1280x720). FFmpeg's encoders have many threads, each with a heap of
+  // its own, where that adds up: they keep glibc's 128 KB.
+  mallopt(M_TRIM_THRESHOLD, encoder.extension() == QLatin1String("gif") ? 16 << 20 : 128 << 10);
   classic_ = dynamic_cast<ClassicGifEncoder*>(encoder_.get());
   if (classic_) classic_->backgroundIndex = [this](const GIFImage& image) { return DetectBackgroundIndex(image); };
 
