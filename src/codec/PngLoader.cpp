@@ -62,6 +62,9 @@ Bitmap DecodePng(const std::uint8_t* data, std::size_t size, const Limits& limit
   }
   png_set_read_fn(png, &src, pngRead);
   png_set_user_limits(png, 65535, 65535);
+  // Each chunk's CRC already guards the compressed pixels; zlib's checksum of the inflated ones
+  // was a tenth of a large frame's decoding.
+  png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
   png_read_info(png, info);
   const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
   if (w == 0 || h == 0 || !limits.frameFits(w, h)) {

@@ -102,4 +102,14 @@ TEST_P(PngLayoutTest, CutOffRowsAreAnError) {
   EXPECT_THROW(DecodePng(file.data(), file.size()), CodecError);
 }
 
+// A damaged byte in the compressed rows is an error, never a picture with wrong pixels.
+TEST_P(PngLayoutTest, DamagedRowsAreAnError) {
+  const Layout& l = GetParam();
+  std::vector<std::uint8_t> file = encode(l.colorType, l.depth, l.interlaced);
+  const auto idat = std::search(file.begin(), file.end(), std::begin("IDAT"), std::end("IDAT") - 1);
+  ASSERT_LT(idat + 12, file.end());
+  idat[8] ^= 0x10;  // past the zlib header
+  EXPECT_THROW(DecodePng(file.data(), file.size()), CodecError);
+}
+
 } // namespace
