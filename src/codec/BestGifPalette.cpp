@@ -97,7 +97,7 @@ void ClipAnalysis::Add(const RgbaImage& frame) {
   const std::size_t n = static_cast<std::size_t>(options_.width) * options_.height;
   const int w = options_.width;
   const bool first = previous_.empty();
-  if (first) previous_.assign(n * 4, 0);
+  if (first) previous_.assign(frame.pixels.begin(), frame.pixels.begin() + static_cast<std::ptrdiff_t>(n * 4));
   // A frame that changes a quarter of the canvas or more is read again and reduced on the
   // workers; one that changes less is kept while the kept frames stay within the budget.
   KeptFrame k;
@@ -111,7 +111,10 @@ void ClipAnalysis::Add(const RgbaImage& frame) {
       i += kBlock - 1;
       continue;
     }
-    if (!first && std::memcmp(p, &previous_[i * 4], 4) == 0) continue;
+    if (!first) {
+      if (std::memcmp(p, &previous_[i * 4], 4) == 0) continue;
+      std::memcpy(&previous_[i * 4], p, 4);  // only what changed is copied
+    }
     if (p[3] == 0)
       anyClear_ = true;
     else
@@ -131,7 +134,6 @@ void ClipAnalysis::Add(const RgbaImage& frame) {
     if (y0 < 0) y0 = y;
     y1 = y;
   }
-  std::memcpy(previous_.data(), frame.pixels.data(), n * 4);
   const std::size_t bytes = k.rgba.size() + k.runs.size() * sizeof(k.runs[0]);
   k.kept = recording && keptBytes_ + bytes <= kKeptBudget;
   if (k.kept) {
