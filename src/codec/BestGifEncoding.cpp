@@ -454,11 +454,52 @@ std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vec
   return d;
 }
 
-ShownColours::ShownColours(int width, int height, const std::vector<Rgb>& clipTable, std::optional<std::uint8_t> transparent)
-    : width_(std::max(1, width)), table_(&clipTable), transparent_(transparent),
+ShownColours::ShownColours(int width, int height, const std::vector<Rgb>& clipTable, std::optional<std::uint8_t> transparent,
+                           int quality)
+    : width_(std::max(1, width)), table_(&clipTable), transparent_(transparent), quality_(quality),
+      budget2_(LossyErrorBudget(quality) * LossyErrorBudget(quality)),
       index_(std::size_t(width_) * std::size_t(std::max(1, height)), transparent.value_or(0)),
       source_(index_.size() * 3), shownSum_(clipTable.size()), shownCount_(clipTable.size()),
-      shownExact_(clipTable.size()) {}
+      shownExact_(clipTable.size()) {
+  if (quality < kLosslessQuality) colour_.assign(index_.size(), 0);
+}
+
+namespace {
+std::uint32_t Shown(const Rgb& c) { return 0xFF000000u | std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b; }
+} // namespace
+
+std::vector<std::size_t> ShownColours::stale(const PlacedFrame& f) const {
+  std::vector<std::size_t> out;
+  if (colour_.empty() || f.unchanged.empty() || f.source.empty()) return out;
+  const std::vector<Rgb>& table = f.global ? *table_ : f.palette;
+  const Rect& r = f.rect;
+  for (std::size_t k = 0; k < f.unchanged.size(); ++k) {
+    if (!f.unchanged[k]) continue;
+    const std::uint32_t shown = colour_[std::size_t(r.y + int(k) / r.width) * std::size_t(width_) + std::size_t(r.x + int(k) % r.width)];
+    if (shown == 0 || f.drawn[k] >= table.size() || shown == Shown(table[f.drawn[k]])) continue;
+    double d2 = 0;
+    for (int i = 0; i < 3; ++i) {
+      const double d = double((shown >> (16 - 8 * i)) & 0xFF) - f.source[3 * k + std::size_t(i)];
+      d2 += d * d;
+    }
+    if (d2 > budget2_) out.push_back(k);
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> ShownColours::Add(const PlacedFrame& f, std::vector<std::uint8_t> bytes,
+                                            std::vector<std::uint8_t> written) {
+  const std::vector<std::size_t> old = stale(f);
+  if (std::any_of(old.begin(), old.end(), [&](std::size_t k) { return written[k] == *f.transparentIndex; })) {
+    PlacedFrame drawn = f;
+    for (std::size_t k : old) drawn.unchanged[k] = 0;
+    bytes = EncodePlacedFrame(drawn, *table_, quality_, &written);
+    show(drawn, written);
+  } else {
+    show(f, written);
+  }
+  return bytes;
+}
 
 void ShownColours::count(std::size_t c, int sign) {
   const std::uint8_t i = index_[c];
@@ -470,10 +511,22 @@ void ShownColours::count(std::size_t c, int sign) {
   if ((*table_)[i] == Rgb{p[0], p[1], p[2]}) shownExact_[i] += d;
 }
 
-void ShownColours::Add(const PlacedFrame& f, const std::vector<std::uint8_t>& written) {
+void ShownColours::show(const PlacedFrame& f, const std::vector<std::uint8_t>& written) {
   if (written.empty() || !transparent_) return;
-  const std::uint8_t none = *transparent_;
   const Rect& r = f.rect;
+  if (!colour_.empty()) {
+    const std::vector<Rgb>& table = f.global ? *table_ : f.palette;
+    for (int y = 0; y < r.height; ++y)
+      for (int x = 0; x < r.width; ++x) {
+        const std::uint8_t i = written[std::size_t(y) * std::size_t(r.width) + std::size_t(x)];
+        std::uint32_t& c = colour_[std::size_t(r.y + y) * std::size_t(width_) + std::size_t(r.x + x)];
+        if (f.disposal == 2)
+          c = 0;
+        else if (i != f.transparentIndex && i < table.size())
+          c = Shown(table[i]);
+      }
+  }
+  const std::uint8_t none = *transparent_;
   for (int y = 0; y < r.height; ++y)
     for (int x = 0; x < r.width; ++x) {
       const std::size_t k = std::size_t(y) * std::size_t(r.width) + std::size_t(x);

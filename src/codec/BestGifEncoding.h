@@ -41,23 +41,36 @@ std::vector<Rgb> FittedTable(const std::vector<Rgb>& table, const TableFit& fit,
 std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& frame, const std::vector<Rgb>& clipTable,
                                             int quality = kLosslessQuality, std::vector<std::uint8_t>* written = nullptr);
 
-// What a viewer sees on the global table, frame after frame, against the source of the frame
-// that drew it: the fit of the global table (a pixel shown by an earlier frame counts too).
-// Empty while every frame keeps the reduction's colours: such a clip keeps its table.
+// What a viewer sees, frame after frame, against the source of the frame that drew it: the fit
+// of the global table (a pixel shown by an earlier frame counts too), and below full quality
+// the check that what a see-through pixel shows is still within the budget. Empty fit while
+// every frame keeps the reduction's colours: such a clip keeps its table.
 class ShownColours {
 public:
-  ShownColours(int width, int height, const std::vector<Rgb>& clipTable, std::optional<std::uint8_t> transparent);
-  // In frame order; `written` as EncodePlacedFrame gave it (empty: the frame adds nothing).
-  void Add(const PlacedFrame& frame, const std::vector<std::uint8_t>& written);
+  ShownColours(int width, int height, const std::vector<Rgb>& clipTable, std::optional<std::uint8_t> transparent,
+               int quality = kLosslessQuality);
+  // In frame order: `frame` as EncodePlacedFrame encoded it at this quality into `bytes`,
+  // writing `written` (empty: the frame adds nothing). A pixel the frame leaves see-through
+  // shows a colour the coder chose against an earlier frame's source; where that is no longer
+  // the reduced colour nor within the budget of this frame's source, the frame is encoded
+  // again with such pixels drawn. Returns the frame's bytes.
+  std::vector<std::uint8_t> Add(const PlacedFrame& frame, std::vector<std::uint8_t> bytes,
+                                std::vector<std::uint8_t> written);
   TableFit Fit() const { return lossy_ ? fit_ : TableFit{}; }
 
 private:
   // Adds (sign 1) or takes away (-1) canvas pixel c from what each entry shows now.
   void count(std::size_t c, int sign);
+  void show(const PlacedFrame& frame, const std::vector<std::uint8_t>& written);
+  // The unchanged pixels of the frame's rectangle whose shown colour has gone stale.
+  std::vector<std::size_t> stale(const PlacedFrame& frame) const;
 
   int width_;
   const std::vector<Rgb>* table_;
   std::optional<std::uint8_t> transparent_;
+  int quality_;
+  double budget2_;
+  std::vector<std::uint32_t> colour_;  // below full quality: per canvas pixel 0 (clear) or 0xFF000000 | RGB
   std::vector<std::uint8_t> index_, source_;  // per canvas pixel; index_ the transparent one where no colour shows
   // What each entry shows now: the sum of its pixels' source colours, how many, how many exactly.
   std::vector<std::array<std::uint64_t, 3>> shownSum_;

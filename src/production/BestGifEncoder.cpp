@@ -90,8 +90,8 @@ void BestGifEncoder::add(EncoderFrame frame) {
 void BestGifEncoder::encodeFinished(bool last) {
   std::vector<PlacedFrame> done = last ? std::move(*layout_).Finish() : layout_->TakeFinished();
   const auto append = [&](Encoded e) {
+    e.bytes = shown_->Add(e.frame, std::move(e.bytes), std::move(e.written));
     encoded_->Append(e.bytes.data(), e.bytes.size());
-    shown_->Add(e.frame, e.written);
     ++framesWritten_;
   };
   const std::vector<Rgb>& table = reducer_->Palette().table;
@@ -124,13 +124,15 @@ std::vector<std::vector<std::uint8_t>> BestGifEncoder::encodeFrames(
       encoded[i] = EncodePlacedFrame(f, table, quality, shown ? &written[std::size_t(j)] : nullptr);
       if (shown) frames[std::size_t(j)] = std::move(f);
     }, settings_.idle);
-    for (std::size_t j = 0; shown && j < n; ++j) shown->Add(frames[j], written[j]);
+    for (std::size_t j = 0; shown && j < n; ++j)
+      encoded[first + j] = shown->Add(frames[j], std::move(encoded[first + j]), std::move(written[j]));
   }
   return encoded;
 }
 
 ShownColours BestGifEncoder::newShown() const {
-  return ShownColours(options_.width, options_.height, reducer_->Palette().table, reducer_->Palette().transparent);
+  return ShownColours(options_.width, options_.height, reducer_->Palette().table, reducer_->Palette().transparent,
+                      options_.quality);
 }
 
 std::vector<Rgb> BestGifEncoder::tableFor(const ShownColours& shown) const {

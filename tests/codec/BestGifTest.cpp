@@ -76,11 +76,11 @@ Written Write(const Clip& clip, PaletteKind palette, bool shrink, bool reread = 
   }
   std::vector<std::vector<std::uint8_t>> encoded;
   const ClipPalette& clipPalette = reducer.Palette();
-  ShownColours shown(options.width, options.height, clipPalette.table, clipPalette.transparent);
+  ShownColours shown(options.width, options.height, clipPalette.table, clipPalette.transparent, quality);
   for (const PlacedFrame& f : std::move(layout).Finish()) {
     std::vector<std::uint8_t> written;
-    encoded.push_back(EncodePlacedFrame(f, clipPalette.table, quality, &written));
-    shown.Add(f, written);
+    std::vector<std::uint8_t> bytes = EncodePlacedFrame(f, clipPalette.table, quality, &written);
+    encoded.push_back(shown.Add(f, std::move(bytes), std::move(written)));
   }
   const std::vector<Rgb> table =
       fitTable ? FittedTable(clipPalette.table, shown.Fit(), clipPalette.transparent) : clipPalette.table;
@@ -211,6 +211,17 @@ Clip WideNoise() {
   c.frames = {f, f};
   Paint(c.frames[1], 40, 30, 90, 60, 0x10E040);
   c.delaysMs = {100, 100};
+  return c;
+}
+
+// Noise over a gradient that changes on every frame, as a camera's does.
+Clip ChangingNoise() {
+  Clip c;
+  for (unsigned i = 0; i < 6; ++i) {
+    c.frames.push_back(
+        NoisyGradient(64, 48, 20 + i, 8, [](int x, int y) { return std::array<int, 3>{3 * x, 4 * y, 128 + 2 * (x - y)}; }));
+    c.delaysMs.push_back(100);
+  }
   return c;
 }
 
@@ -368,7 +379,8 @@ double SquaredError(const Timeline& seen, const Timeline& want) {
 // see-through, the file never grows, and the fitted table only lowers the error.
 TEST(BestGif, LossyFramesStayWithinTheBudgetOfTheSource) {
   for (const Case& c : {Case{"spot_on_noise", SpotOnNoise, false}, Case{"scene_change", SceneChange, false},
-                        Case{"user_transparency", UserTransparency, true}, Case{"wide_noise", WideNoise, false}}) {
+                        Case{"user_transparency", UserTransparency, true}, Case{"wide_noise", WideNoise, false},
+                        Case{"changing_noise", ChangingNoise, false}}) {
     const Clip clip = c.make();
     const Timeline source = SourceTimeline(clip);
     const Written lossless = Write(clip, PaletteKind::Best, true);
