@@ -464,10 +464,6 @@ ShownColours::ShownColours(int width, int height, const std::vector<Rgb>& clipTa
   if (quality < kLosslessQuality) colour_.assign(index_.size(), 0);
 }
 
-namespace {
-std::uint32_t Shown(const Rgb& c) { return 0xFF000000u | std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b; }
-} // namespace
-
 std::vector<std::size_t> ShownColours::stale(const PlacedFrame& f) const {
   std::vector<std::size_t> out;
   if (colour_.empty() || f.unchanged.empty() || f.source.empty()) return out;
@@ -476,7 +472,7 @@ std::vector<std::size_t> ShownColours::stale(const PlacedFrame& f) const {
   for (std::size_t k = 0; k < f.unchanged.size(); ++k) {
     if (!f.unchanged[k]) continue;
     const std::uint32_t shown = colour_[std::size_t(r.y + int(k) / r.width) * std::size_t(width_) + std::size_t(r.x + int(k) % r.width)];
-    if (shown == 0 || f.drawn[k] >= table.size() || shown == Shown(table[f.drawn[k]])) continue;
+    if (shown == 0 || f.drawn[k] >= table.size() || shown == ShownPixel(table[f.drawn[k]])) continue;
     double d2 = 0;
     for (int i = 0; i < 3; ++i) {
       const double d = double((shown >> (16 - 8 * i)) & 0xFF) - f.source[3 * k + std::size_t(i)];
@@ -523,7 +519,7 @@ void ShownColours::show(const PlacedFrame& f, const std::vector<std::uint8_t>& w
         if (f.disposal == 2)
           c = 0;
         else if (i != f.transparentIndex && i < table.size())
-          c = Shown(table[i]);
+          c = ShownPixel(table[i]);
       }
   }
   const std::uint8_t none = *transparent_;

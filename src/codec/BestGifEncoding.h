@@ -70,7 +70,7 @@ private:
   std::optional<std::uint8_t> transparent_;
   int quality_;
   double budget2_;
-  std::vector<std::uint32_t> colour_;  // below full quality: per canvas pixel 0 (clear) or 0xFF000000 | RGB
+  std::vector<std::uint32_t> colour_;  // below full quality: per canvas pixel, as ShownPixel gives it
   std::vector<std::uint8_t> index_, source_;  // per canvas pixel; index_ the transparent one where no colour shows
   // What each entry shows now: the sum of its pixels' source colours, how many, how many exactly.
   std::vector<std::array<std::uint64_t, 3>> shownSum_;

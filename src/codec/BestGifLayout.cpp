@@ -9,7 +9,6 @@ namespace framora {
 namespace {
 
 constexpr std::uint32_t kClear = 0;
-std::uint32_t shownOf(const Rgb& c) { return 0xFF000000u | (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b; }
 
 // The transparent-unchanged variant of a frame is tried when at least this share of its
 // rectangle is unchanged.
@@ -173,7 +172,7 @@ void FrameLayout::place(const Rect& region, const std::vector<std::uint8_t>& reg
     for (int x = 0; x < region.width; ++x) {
       const std::size_t o = static_cast<std::size_t>(y) * region.width + x;
       const int idx = regionIndices[o];
-      shown[o] = transparentIndex && idx == *transparentIndex ? kClear : shownOf(table[static_cast<std::size_t>(idx)]);
+      shown[o] = transparentIndex && idx == *transparentIndex ? kClear : ShownPixel(table[static_cast<std::size_t>(idx)]);
       changes = changes || shown[o] != target_[static_cast<std::size_t>(region.y + y) * w + region.x + x];
     }
   if (!changes && options_.shrink) {

@@ -13,6 +13,11 @@
 
 namespace framora {
 
+// A pixel as a viewer sees it: 0 where it is transparent, else 0xFF000000 | RGB.
+inline std::uint32_t ShownPixel(const Rgb& c) {
+  return 0xFF000000u | (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b;
+}
+
 // A frame as it is written, apart from its compression.
 struct PlacedFrame {
   Rect rect;
@@ -57,7 +62,7 @@ public:
   std::vector<PlacedFrame> TakeFinished();
 
 private:
-  using Shown = std::uint32_t;  // a canvas pixel as shown: 0 for transparent, else 0xFF000000 | RGB
+  using Shown = std::uint32_t;  // a canvas pixel as shown (ShownPixel)
   std::size_t pixels() const;
   Rect canvas() const;
   void start();
