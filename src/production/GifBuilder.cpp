@@ -142,12 +142,6 @@ GIFFrame& GifBuilder::AddFrame(PreparedFrame&& picture, int delay, int disposal)
 }
 
 BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const OutputPathQuery& outputPath) {
-  // Blocks of 4 MB and more (a large frame's pixels) each get their own mapping, returned to the
-  // system when freed. Otherwise glibc raises its threshold to the size of a freed one and takes
-  // such frames from the heap, which the small blocks that stay between them (an encoder's
-  // finished frames) keep growing.
-  static const bool ownMappings = mallopt(M_MMAP_THRESHOLD, 4 << 20) == 1;
-  (void)ownMappings;
   BuildResult result;
   if (running_) {
     result.outcome = BuildResult::Outcome::Busy;
@@ -174,10 +168,14 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
   if (!format) format = &OutputFormats().front();
   encoder_ = format->make(QFileInfo(inputs.outputName).suffix().toLower(), {inputs.bestGif, inputs.optimize});
   FrameEncoder& encoder = *encoder_;
-  // A GIF build keeps up to 16 MB freed at the top of a heap there, so that smaller frames, freed
-  // and taken again for every frame, are not handed back and faulted in anew (a tenth of the
-  // best writer's time on 1280x720). FFmpeg's encoders have many threads, each with a heap of
-  // its own, where that adds up: they keep glibc's 128 KB.
+  // Blocks of 4 MB and more (a large frame's pixels) each get their own mapping, returned to the
+  // system when freed. Otherwise glibc raises its threshold to the size of a freed one and takes
+  // such frames from the heap, which the small blocks that stay between them (an encoder's
+  // finished frames) keep growing. A GIF build keeps up to 16 MB freed at the top of a heap, so
+  // that smaller frames, freed and taken again for every frame, are not handed back and faulted
+  // in anew (a tenth of the best writer's time on 1280x720). FFmpeg's encoders have many
+  // threads, each with a heap of its own, where that adds up: they keep glibc's 128 KB.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
   mallopt(M_TRIM_THRESHOLD, encoder.extension() == QLatin1String("gif") ? 16 << 20 : 128 << 10);
   classic_ = dynamic_cast<ClassicGifEncoder*>(encoder_.get());
   if (classic_) classic_->backgroundIndex = [this](const GIFImage& image) { return DetectBackgroundIndex(image); };
