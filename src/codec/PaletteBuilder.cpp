@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <mutex>
 #include <queue>
+#include <type_traits>
 
 namespace framora {
 
@@ -84,6 +86,41 @@ std::uint8_t toByte(double v) { return static_cast<std::uint8_t>(std::clamp(std:
 
 ColorHistogram::ColorHistogram() : keys_(kExactSlots, 0), counts_(kExactSlots, 0) {}
 
+ColorHistogram::~ColorHistogram() { giveCells(std::move(cells_), used_); }
+
+namespace {
+constexpr std::size_t kCells = std::size_t(1) << 18;
+constexpr std::size_t kSpareTables = 4;
+std::mutex spareMutex;
+} // namespace
+
+std::vector<std::vector<ColorHistogram::Cell>>& ColorHistogram::spareTables() {
+  static std::vector<std::vector<Cell>> spare;
+  return spare;
+}
+
+std::vector<ColorHistogram::Cell> ColorHistogram::takeCells() {
+  static_assert(std::is_trivially_destructible_v<Cell>);
+  {
+    std::lock_guard lock(spareMutex);
+    std::vector<std::vector<Cell>>& spare = spareTables();
+    if (!spare.empty()) {
+      std::vector<Cell> cells = std::move(spare.back());
+      spare.pop_back();
+      return cells;
+    }
+  }
+  return std::vector<Cell>(kCells);
+}
+
+void ColorHistogram::giveCells(std::vector<Cell> cells, const std::vector<std::uint32_t>& used) {
+  if (cells.size() != kCells) return;
+  for (const std::uint32_t i : used) cells[i] = Cell{};
+  std::lock_guard lock(spareMutex);
+  std::vector<std::vector<Cell>>& spare = spareTables();
+  if (spare.size() < kSpareTables) spare.push_back(std::move(cells));
+}
+
 void ColorHistogram::AddExact(std::uint32_t rgb, std::uint64_t count) {
   pixels_ += count;
   const std::uint32_t key = rgb + 1;
@@ -115,7 +152,7 @@ void ColorHistogram::AddToCell(std::uint32_t rgb, std::uint64_t count) {
 
 void ColorHistogram::ToCells() {
   exact_ = false;
-  cells_.assign(1u << 18, Cell{});
+  cells_ = takeCells();
   pixels_ = 0;
   for (std::size_t i = 0; i < kExactSlots; ++i)
     if (keys_[i]) AddToCell(keys_[i] - 1, counts_[i]);

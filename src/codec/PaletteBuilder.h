@@ -14,6 +14,11 @@ namespace framora {
 class ColorHistogram {
 public:
   ColorHistogram();
+  ~ColorHistogram();
+  ColorHistogram(const ColorHistogram&) = default;
+  ColorHistogram(ColorHistogram&&) = default;
+  ColorHistogram& operator=(const ColorHistogram&) = default;
+  ColorHistogram& operator=(ColorHistogram&&) = default;
   void Add(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint64_t count = 1) {
     const std::uint32_t rgb = (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b;
     if (exact_)
@@ -45,6 +50,11 @@ private:
   void AddExact(std::uint32_t rgb, std::uint64_t count);
   void AddToCell(std::uint32_t rgb, std::uint64_t count);
   void ToCells();
+  // The cell table is 8 MB and a histogram is made for every frame: freed tables are kept
+  // (cleared where they were used) instead of being mapped and faulted in again.
+  static std::vector<Cell> takeCells();
+  static void giveCells(std::vector<Cell> cells, const std::vector<std::uint32_t>& used);
+  static std::vector<std::vector<Cell>>& spareTables();
 
   bool exact_ = true;
   std::uint64_t pixels_ = 0;
