@@ -93,7 +93,7 @@ ClipAnalysis::ClipAnalysis(const BestGifOptions& options) : options_(options) {
   options_.height = std::max(1, options.height);
 }
 
-void ClipAnalysis::Add(const RgbaImage& frame) {
+bool ClipAnalysis::Add(const RgbaImage& frame) {
   const std::size_t n = static_cast<std::size_t>(options_.width) * options_.height;
   const int w = options_.width;
   const bool first = previous_.empty();
@@ -143,6 +143,7 @@ void ClipAnalysis::Add(const RgbaImage& frame) {
     k = KeptFrame();  // frees the storage too (assigning {} would keep it for every frame)
   }
   kept_.push_back(std::move(k));
+  return kept_.back().kept;
 }
 
 ClipAnalysisResult ClipAnalysis::Finish() && {

@@ -55,7 +55,7 @@ struct ClipAnalysisResult {
 class ClipAnalysis {
 public:
   explicit ClipAnalysis(const BestGifOptions& options);
-  void Add(const RgbaImage& frame);
+  bool Add(const RgbaImage& frame);  // true when the frame is kept
   ClipAnalysisResult Finish() &&;
 
 private:

@@ -24,7 +24,7 @@ public:
   QString extension() const override { return QStringLiteral("gif"); }
   void begin(const FrameEncoderSettings& settings) override;
   bool wantsFirstPass() const override { return options_.palette == PaletteKind::Best; }
-  void look(const RgbaImage& frame) override { analysis_->Add(frame); }
+  bool look(const RgbaImage& frame) override { return analysis_->Add(frame); }
   void endFirstPass() override;
   std::shared_ptr<FrameWork> prepare(const Picture& picture, const RgbaImage& canvas) const override;
   bool keeps(int index) const override { return layout_->Kept(index); }

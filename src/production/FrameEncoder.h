@@ -71,9 +71,10 @@ public:
   // (e.g. FFmpeg lacks the encoder), before any frame is read.
   virtual void begin(const FrameEncoderSettings& settings) = 0;
   // Encoders that look at the whole clip first get every frame once more, in order, before
-  // the first add() (the build reads the frames twice).
+  // the first add(). look() says whether the encoder keeps what it needs of the frame itself;
+  // the build keeps the others it can hold, and reads the rest again.
   virtual bool wantsFirstPass() const { return false; }
-  virtual void look(const RgbaImage& /*frame*/) {}
+  virtual bool look(const RgbaImage& /*frame*/) { return false; }
   virtual void endFirstPass() {}
   // Work on one frame that needs no other frame, done on the build's workers after begin()
   // (and the first pass); the result comes back with the frame in add(). `canvas` is empty

@@ -372,18 +372,17 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
   const int frames = retimed ? int(timeline.size()) : n;
   const auto sourceOf = [&](int k) { return retimed ? timeline[std::size_t(k)].source : k; };
 
-  // Edited frames of a first pass kept for the second within a fixed budget, so that they are
-  // not decoded and edited again (a resize makes them a fraction of the source).
-  constexpr std::size_t kEditedKeptBudget = std::size_t(256) << 20;
-  std::vector<RgbaImage> editedKept(encoder.wantsFirstPass() && shaping ? std::size_t(frames) : 0);
-  std::size_t editedKeptBytes = 0;
+  // Frames of a first pass the encoder does not keep itself are held for the second within a
+  // fixed budget, so that a short clip is decoded (and edited) once.
+  constexpr std::size_t kCanvasKeptBudget = std::size_t(128) << 20;
+  std::vector<RgbaImage> canvasKept(encoder.wantsFirstPass() ? std::size_t(frames) : 0);
+  std::size_t canvasKeptBytes = 0;
   static const Picture noPicture;
 
   // The frame source, on the workers: decode, place on the canvas, edit, let the encoder prepare.
   const auto load = [&](int k, bool prepare) {
     LoadedFrame out;
     if (prepare && encoder.keeps(k)) {
-      if (!editedKept.empty()) editedKept[std::size_t(k)] = {};
       try {
         out.work = encoder.prepareKept(k);
       } catch (const std::exception& e) {
@@ -391,16 +390,16 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
       }
       return out;
     }
-    if (prepare && !editedKept.empty() && !editedKept[std::size_t(k)].pixels.empty()) {
-      out.canvas = std::move(editedKept[std::size_t(k)]);
-      out.work = encoder.prepare(noPicture, out.canvas);
-      return out;
+    const bool held = prepare && !canvasKept.empty() && !canvasKept[std::size_t(k)].pixels.empty();
+    if (held) {
+      out.canvas = std::move(canvasKept[std::size_t(k)]);
+    } else {
+      out = read(sourceOf(k), encoder.onCanvas() || shaping);
+      if (!out.error.isEmpty()) return out;
     }
-    out = read(sourceOf(k), encoder.onCanvas() || shaping);
-    if (!out.error.isEmpty()) return out;
     try {
-      if (shaping) out.canvas = EditPicture(std::move(out.canvas), edits, k);
-      if (prepare) out.work = encoder.prepare(*out.picture, out.canvas);
+      if (shaping && !held) out.canvas = EditPicture(std::move(out.canvas), edits, k);
+      if (prepare) out.work = encoder.prepare(out.picture ? *out.picture : noPicture, out.canvas);
       if (out.work && !encoder.needsCanvasWhenPrepared()) out.canvas = {};
     } catch (const std::exception& e) {
       out.error = ErrorTextNaming(e, paths[static_cast<std::size_t>(sourceOf(k))], inputs.wording);
@@ -435,10 +434,9 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
         LoadedFrame frame = pipeline.take(i, idle);
         if (!frame.error.isEmpty()) return fail(frame.error);
         loaded(i, frame);
-        encoder.look(frame.canvas);
-        if (!editedKept.empty() && editedKeptBytes + frame.canvas.pixels.size() <= kEditedKeptBudget) {
-          editedKeptBytes += frame.canvas.pixels.size();
-          editedKept[std::size_t(i)] = std::move(frame.canvas);
+        if (!encoder.look(frame.canvas) && canvasKeptBytes + frame.canvas.pixels.size() <= kCanvasKeptBudget) {
+          canvasKeptBytes += frame.canvas.pixels.size();
+          canvasKept[std::size_t(i)] = std::move(frame.canvas);
         }
         tell.progress(++done, total);
       }
