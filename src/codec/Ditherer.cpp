@@ -7,12 +7,16 @@
 #include <climits>
 #include <cstdlib>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace framora {
 
 namespace {
 
 constexpr int kCoarseBits = 5;  // 32 values per side
-constexpr int kFineBits = 4;    // 8 values per side
+constexpr int kFineBits = 4;    // 16 values per side
 constexpr int kCoarseSide = 256 >> kCoarseBits;
 constexpr int kFineSide = 256 >> kFineBits;
 
@@ -25,11 +29,38 @@ int Dist(const Rgb& c, int r, int g, int b) {
 int Near(int v, int lo, int hi) { return v < lo ? lo - v : (v > hi ? v - hi : 0); }
 int Far(int v, int lo, int hi) { return std::max(v - lo, hi - v); }
 
+#if defined(__x86_64__)
+const bool kBlocks = __builtin_cpu_supports("avx2");
+
+// The least of (squared distance << 8 | index) over the blocks: the nearest entry, the lowest
+// index among equally near ones. Distances stay below 2^23, padding's included.
+template <typename Block>
+__attribute__((target("avx2"))) int searchBlocks(const Block* blocks, int count, int r, int g, int b) {
+  const __m256i rg = _mm256_set1_epi32((g << 16) | r), b0 = _mm256_set1_epi32(b);
+  __m256i best = _mm256_set1_epi32(INT_MAX);
+  for (int i = 0; i < count; ++i) {
+    const __m256i drg = _mm256_sub_epi16(rg, _mm256_load_si256(reinterpret_cast<const __m256i*>(blocks[i].rg)));
+    const __m256i db = _mm256_sub_epi16(b0, _mm256_load_si256(reinterpret_cast<const __m256i*>(blocks[i].b0)));
+    const __m256i d = _mm256_add_epi32(_mm256_madd_epi16(drg, drg), _mm256_madd_epi16(db, db));
+    best = _mm256_min_epi32(best, _mm256_or_si256(_mm256_slli_epi32(d, 8),
+                                                  _mm256_load_si256(reinterpret_cast<const __m256i*>(blocks[i].index))));
+  }
+  __m128i m = _mm_min_epi32(_mm256_castsi256_si128(best), _mm256_extracti128_si256(best, 1));
+  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0x4E));
+  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0xB1));
+  return _mm_cvtsi128_si32(m) & 0xFF;
+}
+#else
+constexpr bool kBlocks = false;
+template <typename Block>
+int searchBlocks(const Block*, int, int, int, int) { return 0; }
+#endif
+
 
 } // namespace
 
-NearestColorFinder::NearestColorFinder(const std::vector<Rgb>& palette)
-    : palette_(palette), coarse_(static_cast<std::size_t>(kCoarseSide * kCoarseSide * kCoarseSide)),
+NearestColorFinder::NearestColorFinder(const std::vector<Rgb>& palette, bool blocks)
+    : palette_(palette), useBlocks_(blocks && kBlocks), coarse_(static_cast<std::size_t>(kCoarseSide * kCoarseSide * kCoarseSide)),
       fine_(static_cast<std::size_t>(kFineSide * kFineSide * kFineSide)), cache_(kCacheSize) {
   if (palette_.size() > 256) palette_.resize(256);
   for (std::size_t i = 0; i < palette_.size(); ++i) all_.push_back(Candidate{0, static_cast<std::int32_t>(i)});
@@ -92,12 +123,29 @@ const NearestColorFinder::CellList& NearestColorFinder::Fine(int r, int g, int b
     Prune(coarseItems_.data() + parent.start, parent.count, fr << kFineBits, fg << kFineBits, fb << kFineBits,
           1 << kFineBits, true, fineItems_);
     cell.count = static_cast<std::int32_t>(fineItems_.size()) - cell.start;
+    if (useBlocks_) {
+      cell.block = static_cast<std::int32_t>(blocks_.size());
+      // Padding lies farther from every colour than any entry.
+      constexpr std::int16_t kFar = 1000;
+      for (int i = 0; i < cell.count; i += 8) {
+        Block& k = blocks_.emplace_back();
+        for (int j = 0; j < 8; ++j) {
+          const bool real = i + j < cell.count;
+          const std::int32_t index = real ? fineItems_[std::size_t(cell.start + i + j)].index : 0;
+          const Rgb& c = palette_[std::size_t(index)];
+          k.rg[2 * j] = real ? c.r : kFar, k.rg[2 * j + 1] = real ? c.g : kFar;
+          k.b0[2 * j] = real ? c.b : kFar, k.b0[2 * j + 1] = 0;
+          k.index[j] = index;
+        }
+      }
+    }
   }
   return cell;
 }
 
 int NearestColorFinder::Search(int r, int g, int b) {
   const CellList& cell = Fine(r, g, b);
+  if (useBlocks_) return searchBlocks(blocks_.data() + cell.block, (cell.count + 7) / 8, r, g, b);
   const Candidate* cand = fineItems_.data() + cell.start;
   int best = INT_MAX, bestDist = INT_MAX;
   for (int i = 0; i < cell.count; ++i) {

@@ -17,7 +17,8 @@ namespace framora {
 // cell), nearest-to-the-cell first so the search can stop early; answers are cached per colour.
 class NearestColorFinder {
 public:
-  explicit NearestColorFinder(const std::vector<Rgb>& palette);
+  // `blocks`: search eight entries at a time where the processor can (false: one at a time).
+  explicit NearestColorFinder(const std::vector<Rgb>& palette, bool blocks = true);
   int Find(int r, int g, int b) {
     if (palette_.empty()) return 0;
     const std::uint32_t key = (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) |
@@ -39,6 +40,14 @@ private:
   struct CellList {
     std::int32_t start = -1; // -1 until built
     std::int32_t count = 0;
+    std::int32_t block = 0;  // first of its blocks, where blocks are searched
+  };
+  // A fine cell's candidates eight at a time, for a search of all of them at once: red and green
+  // as pairs of 16-bit values, blue with a zero, and the palette index.
+  struct alignas(32) Block {
+    std::int16_t rg[16];
+    std::int16_t b0[16];
+    std::int32_t index[8];
   };
   int Search(int r, int g, int b);
   // Entries of `from` that can be nearest inside the box [lo, lo + size) per component.
@@ -48,9 +57,11 @@ private:
   const CellList& Fine(int r, int g, int b);
 
   std::vector<Rgb> palette_;
+  bool useBlocks_;
   std::vector<Candidate> all_;
   std::vector<CellList> coarse_, fine_;
   std::vector<Candidate> coarseItems_, fineItems_;
+  std::vector<Block> blocks_;
   static constexpr std::size_t kCacheSize = 1 << 16;
   struct CacheEntry {
     std::uint32_t key = 0xFFFFFFFFu;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <string>
 
 using namespace framora;
 
@@ -162,17 +163,19 @@ TEST(NearestColorFinder, AgreesWithThePlainSearch) {
   }
   const Case cases[] = {{"one", {{50, 60, 70}}}, {"two", {{0, 0, 0}, {255, 255, 255}}},
                         {"random256", random256}, {"clustered", clustered}, {"ties", withTies}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    NearestColorFinder finder(c.palette);
-    for (int i = 0; i < 50000; ++i) {
-      const int r = static_cast<int>(rng() & 255), g = static_cast<int>(rng() & 255), b = static_cast<int>(rng() & 255);
-      ASSERT_EQ(finder.Find(r, g, b), NearestColorFinder::FindLinear(c.palette, r, g, b)) << r << "," << g << "," << b;
+  for (const Case& c : cases)
+    for (const bool blocks : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (blocks ? " in blocks" : " one at a time"));
+      NearestColorFinder finder(c.palette, blocks);
+      for (int i = 0; i < 50000; ++i) {
+        const int r = static_cast<int>(rng() & 255), g = static_cast<int>(rng() & 255), b = static_cast<int>(rng() & 255);
+        ASSERT_EQ(finder.Find(r, g, b), NearestColorFinder::FindLinear(c.palette, r, g, b)) << r << "," << g << "," << b;
+      }
+      for (int r : {0, 7, 8, 255})
+        for (int g : {0, 128, 255})
+          for (int b : {0, 1, 254, 255})
+            ASSERT_EQ(finder.Find(r, g, b), NearestColorFinder::FindLinear(c.palette, r, g, b));
     }
-    for (int r : {0, 7, 8, 255})
-      for (int g : {0, 128, 255})
-        for (int b : {0, 1, 254, 255}) ASSERT_EQ(finder.Find(r, g, b), NearestColorFinder::FindLinear(c.palette, r, g, b));
-  }
 }
 
 // With a transparent colour, its pixels get one exact entry, the last, and no other pixel
