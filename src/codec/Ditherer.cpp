@@ -61,7 +61,7 @@ int searchBlocks(const Block*, int, int, int, int) { return 0; }
 
 NearestColorFinder::NearestColorFinder(const std::vector<Rgb>& palette, bool blocks)
     : palette_(palette), useBlocks_(blocks && kBlocks), coarse_(static_cast<std::size_t>(kCoarseSide * kCoarseSide * kCoarseSide)),
-      fine_(static_cast<std::size_t>(kFineSide * kFineSide * kFineSide)), cache_(kCacheSize) {
+      fine_(static_cast<std::size_t>(kFineSide * kFineSide * kFineSide)) {
   if (palette_.size() > 256) palette_.resize(256);
   for (std::size_t i = 0; i < palette_.size(); ++i) all_.push_back(Candidate{0, static_cast<std::int32_t>(i)});
 }

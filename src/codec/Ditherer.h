@@ -12,22 +12,17 @@
 namespace framora {
 
 // Entry of least squared RGB distance; among equally near entries the lowest index.
-// Exact for every colour: the RGB cube is cut into 8×8×8 cells, each cell lazily gets the
-// entries that can be nearest to some point inside it (found through a coarser 32×32×32
-// cell), nearest-to-the-cell first so the search can stop early; answers are cached per colour.
+// Exact for every colour: the RGB cube is cut into cells 16 values a side, each cell lazily
+// gets the entries that can be nearest to some point inside it (found through a coarser cell,
+// 32 a side). They are searched eight at a time where the processor can, otherwise one at a
+// time, nearest to the cell first, so the search can stop early.
 class NearestColorFinder {
 public:
   // `blocks`: search eight entries at a time where the processor can (false: one at a time).
   explicit NearestColorFinder(const std::vector<Rgb>& palette, bool blocks = true);
   int Find(int r, int g, int b) {
     if (palette_.empty()) return 0;
-    const std::uint32_t key = (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) |
-                              static_cast<std::uint32_t>(b);
-    CacheEntry& e = cache_[(key * 2654435761u) >> 16];
-    if (e.key == key) return e.index;
-    const int index = Search(r, g, b);
-    e = CacheEntry{key, index};
-    return index;
+    return Search(r, g, b);
   }
   // The plain search over the whole palette (reference for tests).
   static int FindLinear(const std::vector<Rgb>& palette, int r, int g, int b);
@@ -62,12 +57,6 @@ private:
   std::vector<CellList> coarse_, fine_;
   std::vector<Candidate> coarseItems_, fineItems_;
   std::vector<Block> blocks_;
-  static constexpr std::size_t kCacheSize = 1 << 16;
-  struct CacheEntry {
-    std::uint32_t key = 0xFFFFFFFFu;
-    std::int32_t index = 0;
-  };
-  std::vector<CacheEntry> cache_;
 };
 
 // The error rows of serpentine Floyd–Steinberg, shared by both ditherers: per component the

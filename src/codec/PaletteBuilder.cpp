@@ -138,18 +138,6 @@ void ColorHistogram::AddExact(std::uint32_t rgb, std::uint64_t count) {
   }
 }
 
-void ColorHistogram::AddToCell(std::uint32_t rgb, std::uint64_t count) {
-  pixels_ += count;
-  const std::uint32_t r = rgb >> 16, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-  const std::uint32_t i = ((r >> 2) << 12) | ((g >> 2) << 6) | (b >> 2);
-  Cell& c = cells_[i];
-  if (c.count == 0) used_.push_back(i);
-  c.count += count;
-  c.r += r * count;
-  c.g += g * count;
-  c.b += b * count;
-}
-
 void ColorHistogram::ToCells() {
   exact_ = false;
   cells_ = takeCells();

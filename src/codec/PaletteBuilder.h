@@ -48,7 +48,17 @@ private:
     std::uint64_t count = 0, r = 0, g = 0, b = 0;
   };
   void AddExact(std::uint32_t rgb, std::uint64_t count);
-  void AddToCell(std::uint32_t rgb, std::uint64_t count);
+  void AddToCell(std::uint32_t rgb, std::uint64_t count) {
+    pixels_ += count;
+    const std::uint32_t r = rgb >> 16, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    const std::uint32_t i = ((r >> 2) << 12) | ((g >> 2) << 6) | (b >> 2);
+    Cell& c = cells_[i];
+    if (c.count == 0) used_.push_back(i);
+    c.count += count;
+    c.r += r * count;
+    c.g += g * count;
+    c.b += b * count;
+  }
   void ToCells();
   // The cell table is 8 MB and a histogram is made for every frame: freed tables are kept
   // (cleared where they were used) instead of being mapped and faulted in again.
