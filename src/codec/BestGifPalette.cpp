@@ -184,10 +184,16 @@ void FrameReducer::giveBack(std::unique_ptr<NearestColorFinder> finder) const {
   finders_.push_back(std::move(finder));
 }
 
+double FrameReducer::globalError(const ColorHistogram& histogram) const {
+  std::unique_ptr<NearestColorFinder> finder = takeFinder();
+  const double error = PaletteError(histogram, palette_.entries, *finder);
+  giveBack(std::move(finder));
+  return error / std::max<double>(1.0, static_cast<double>(histogram.Pixels()));
+}
+
 bool FrameReducer::GlobalServes(const ColorHistogram& histogram, bool anyClear) const {
-  const double pixels = std::max<double>(1.0, static_cast<double>(histogram.Pixels()));
   return !palette_.table.empty() && (!anyClear || palette_.transparent) &&
-         PaletteError(histogram, palette_.entries) / pixels <= std::max(kGlobalGoodEnough, kJump * palette_.baselineError);
+         globalError(histogram) <= std::max(kGlobalGoodEnough, kJump * palette_.baselineError);
 }
 
 void FrameReducer::DitherOnGlobal(const std::uint8_t* rgba, int width, const Rect& rect, const std::uint8_t* keep,
@@ -245,16 +251,14 @@ ReducedFrame FrameReducer::Reduce(const RgbaImage& frame) const {
   bool anyClear = false;
   bool useGlobal = !palette_.table.empty();
   if (useGlobal) {
-    const ColorHistogram sample = gather(2, anyClear);
-    const double pixels = std::max<double>(1.0, static_cast<double>(sample.Pixels()));
-    const double globalError = PaletteError(sample, palette_.entries) / pixels;
+    const double onGlobal = globalError(gather(2, anyClear));
     // A frame the table serves about as well as the clip as a whole keeps it.
-    if (globalError > std::max(kGlobalGoodEnough, kJump * palette_.baselineError)) {
+    if (onGlobal > std::max(kGlobalGoodEnough, kJump * palette_.baselineError)) {
       const ColorHistogram all = gather(1, anyClear);
       const double allPixels = std::max<double>(1.0, static_cast<double>(all.Pixels()));
       ownTable(all);
       const std::vector<Rgb> own(out.palette.begin() + 1, out.palette.end());
-      useGlobal = PaletteError(all, own) / allPixels >= kOwnTableGain * globalError;
+      useGlobal = PaletteError(all, own) / allPixels >= kOwnTableGain * onGlobal;
       if (useGlobal) out.palette.clear();
     }
   } else {

@@ -114,37 +114,34 @@ const NearestColorFinder::CellList& NearestColorFinder::Coarse(int r, int g, int
   return cell;
 }
 
-const NearestColorFinder::CellList& NearestColorFinder::Fine(int r, int g, int b) {
+void NearestColorFinder::Fine(CellList& cell, int r, int g, int b) {
   const int fr = r >> kFineBits, fg = g >> kFineBits, fb = b >> kFineBits;
-  CellList& cell = fine_[static_cast<std::size_t>((fr * kFineSide + fg) * kFineSide + fb)];
-  if (cell.start < 0) {
-    const CellList& parent = Coarse(r, g, b);
-    cell.start = static_cast<std::int32_t>(fineItems_.size());
-    Prune(coarseItems_.data() + parent.start, parent.count, fr << kFineBits, fg << kFineBits, fb << kFineBits,
-          1 << kFineBits, true, fineItems_);
-    cell.count = static_cast<std::int32_t>(fineItems_.size()) - cell.start;
-    if (useBlocks_) {
-      cell.block = static_cast<std::int32_t>(blocks_.size());
-      // Padding lies farther from every colour than any entry.
-      constexpr std::int16_t kFar = 1000;
-      for (int i = 0; i < cell.count; i += 8) {
-        Block& k = blocks_.emplace_back();
-        for (int j = 0; j < 8; ++j) {
-          const bool real = i + j < cell.count;
-          const std::int32_t index = real ? fineItems_[std::size_t(cell.start + i + j)].index : 0;
-          const Rgb& c = palette_[std::size_t(index)];
-          k.rg[2 * j] = real ? c.r : kFar, k.rg[2 * j + 1] = real ? c.g : kFar;
-          k.b0[2 * j] = real ? c.b : kFar, k.b0[2 * j + 1] = 0;
-          k.index[j] = index;
-        }
+  const CellList& parent = Coarse(r, g, b);
+  cell.start = static_cast<std::int32_t>(fineItems_.size());
+  Prune(coarseItems_.data() + parent.start, parent.count, fr << kFineBits, fg << kFineBits, fb << kFineBits,
+        1 << kFineBits, true, fineItems_);
+  cell.count = static_cast<std::int32_t>(fineItems_.size()) - cell.start;
+  if (useBlocks_) {
+    cell.block = static_cast<std::int32_t>(blocks_.size());
+    // Padding lies farther from every colour than any entry.
+    constexpr std::int16_t kFar = 1000;
+    for (int i = 0; i < cell.count; i += 8) {
+      Block& k = blocks_.emplace_back();
+      for (int j = 0; j < 8; ++j) {
+        const bool real = i + j < cell.count;
+        const std::int32_t index = real ? fineItems_[std::size_t(cell.start + i + j)].index : 0;
+        const Rgb& c = palette_[std::size_t(index)];
+        k.rg[2 * j] = real ? c.r : kFar, k.rg[2 * j + 1] = real ? c.g : kFar;
+        k.b0[2 * j] = real ? c.b : kFar, k.b0[2 * j + 1] = 0;
+        k.index[j] = index;
       }
     }
   }
-  return cell;
 }
 
 int NearestColorFinder::Search(int r, int g, int b) {
-  const CellList& cell = Fine(r, g, b);
+  CellList& cell = fine_[static_cast<std::size_t>(((r >> kFineBits) * kFineSide + (g >> kFineBits)) * kFineSide + (b >> kFineBits))];
+  if (cell.start < 0) Fine(cell, r, g, b);
   if (useBlocks_) return searchBlocks(blocks_.data() + cell.block, (cell.count + 7) / 8, r, g, b);
   const Candidate* cand = fineItems_.data() + cell.start;
   int best = INT_MAX, bestDist = INT_MAX;

@@ -49,7 +49,7 @@ private:
   void Prune(const Candidate* from, int fromCount, int r0, int g0, int b0, int size, bool sort,
              std::vector<Candidate>& into);
   const CellList& Coarse(int r, int g, int b);
-  const CellList& Fine(int r, int g, int b);
+  [[gnu::noinline]] void Fine(CellList& cell, int r, int g, int b);  // fills the cell holding the colour
 
   std::vector<Rgb> palette_;
   bool useBlocks_;

@@ -257,6 +257,11 @@ std::vector<Rgb> BuildPalette(const ColorHistogram& histogram, int maxColors, in
 double PaletteError(const ColorHistogram& histogram, const std::vector<Rgb>& palette) {
   if (palette.empty()) return 0;
   NearestColorFinder finder(palette);
+  return PaletteError(histogram, palette, finder);
+}
+
+double PaletteError(const ColorHistogram& histogram, const std::vector<Rgb>& palette, NearestColorFinder& finder) {
+  if (palette.empty()) return 0;
   double error = 0;
   for (const auto& c : histogram.Means()) {
     const Rgb p = palette[static_cast<std::size_t>(finder.Find(toByte(c.r), toByte(c.g), toByte(c.b)))];

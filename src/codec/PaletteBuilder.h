@@ -11,6 +11,8 @@
 
 namespace framora {
 
+class NearestColorFinder;
+
 class ColorHistogram {
 public:
   ColorHistogram();
@@ -82,5 +84,7 @@ std::vector<Rgb> BuildPalette(const ColorHistogram& histogram, int maxColors, in
 // Sum over the histogram's pixels of the squared distance to the nearest palette entry,
 // per pixel (cells stand at their means).
 double PaletteError(const ColorHistogram& histogram, const std::vector<Rgb>& palette);
+// The same through a finder made for the palette, which a caller may keep for many histograms.
+double PaletteError(const ColorHistogram& histogram, const std::vector<Rgb>& palette, NearestColorFinder& finder);
 
 } // namespace framora
