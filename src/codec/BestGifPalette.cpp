@@ -41,6 +41,8 @@ void ditherRect(const std::uint8_t* rgba, int cw, const Rect& r, const std::vect
     std::uint32_t lastColour = 0xFFFFFFFFu;
     bool lastClose = false;
     std::uint8_t lastIndex = 0;
+    // The share for the next pixel stays here rather than going through the row.
+    int ahead[3] = {0, 0, 0};
     for (int i = 0; i < w; ++i) {
       const int x = ltr ? i : w - 1 - i;
       const std::size_t c = static_cast<std::size_t>(r.y + y) * cw + r.x + x;
@@ -50,10 +52,12 @@ void ditherRect(const std::uint8_t* rgba, int cw, const Rect& r, const std::vect
       if (keep && keep[at]) {
         if (previous) *o = previous[c];
         lastColour = 0xFFFFFFFFu;
+        ahead[0] = ahead[1] = ahead[2] = 0;
         continue;
       }
       if (p[3] == 0) {
         *o = static_cast<std::uint8_t>(transparentIndex);
+        ahead[0] = ahead[1] = ahead[2] = 0;
         continue;
       }
       const std::uint32_t colour = (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
@@ -63,7 +67,7 @@ void ditherRect(const std::uint8_t* rgba, int cw, const Rect& r, const std::vect
       }
       const int* arriving = errors.At(x);
       int v[3];
-      for (int k = 0; k < 3; ++k) v[k] = std::clamp(p[k] + (arriving[k] + 8) / 16, 0, 255);
+      for (int k = 0; k < 3; ++k) v[k] = std::clamp(p[k] + (arriving[k] + ahead[k] + 8) / 16, 0, 255);
       const int index = finder.Find(v[0], v[1], v[2]);
       const Rgb& q = entries[static_cast<std::size_t>(index)];
       *o = static_cast<std::uint8_t>(index + first);
@@ -72,16 +76,17 @@ void ditherRect(const std::uint8_t* rgba, int cw, const Rect& r, const std::vect
       lastClose = d0 * d0 + d1 * d1 + d2 * d2 <= kCloseEnough;
       if (lastClose) {
         lastIndex = *o;
+        ahead[0] = ahead[1] = ahead[2] = 0;
         continue;
       }
       // The damped error is in sixteenths already: each neighbour gets its share of it.
       const int q3[3] = {q.r, q.g, q.b};
-      int ahead[3], behind[3], under[3], beyond[3];
+      int behind[3], under[3], beyond[3];
       for (int k = 0; k < 3; ++k) {
         const int err = (v[k] - q3[k]) * kErrorShare;
         ahead[k] = err * 7 / 16, behind[k] = err * 3 / 16, under[k] = err * 5 / 16, beyond[k] = err / 16;
       }
-      errors.Spread(x, ltr ? 1 : -1, ahead, behind, under, beyond);
+      errors.SpreadBelow(x, ltr ? 1 : -1, behind, under, beyond);
     }
   }
 }

@@ -79,10 +79,14 @@ public:
   // under and ahead of it.
   void Spread(int x, int dir, const int* ahead, const int* behind, const int* under, const int* beyond) {
     int* here = above_.data() + 3 * (x + 1);
+    for (int k = 0; k < 3; ++k) here[3 * dir + k] += ahead[k];
+    SpreadBelow(x, dir, behind, under, beyond);
+  }
+  // The same for a caller that carries the share ahead itself.
+  void SpreadBelow(int x, int dir, const int* behind, const int* under, const int* beyond) {
     int* down = below_.data() + 3 * (x + 1);
     const std::ptrdiff_t step = 3 * dir;
     for (int k = 0; k < 3; ++k) {
-      here[step + k] += ahead[k];
       down[-step + k] += behind[k];
       down[k] += under[k];
       down[step + k] += beyond[k];
