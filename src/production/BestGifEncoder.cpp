@@ -69,7 +69,11 @@ std::shared_ptr<FrameWork> BestGifEncoder::prepare(const Picture&, const RgbaIma
 }
 
 std::shared_ptr<FrameWork> BestGifEncoder::prepareKept(int index) const {
-  return std::make_shared<KeptReduced>(layout_->ReduceKept(index));
+  // A frame the clip's table does not serve is reduced whole: better here, read again, than on
+  // the thread that lays the frames out.
+  KeptReduction reduction = layout_->ReduceKept(index);
+  if (!reduction.serves) return nullptr;
+  return std::make_shared<KeptReduced>(std::move(reduction));
 }
 
 void BestGifEncoder::add(EncoderFrame frame) {

@@ -86,7 +86,8 @@ public:
   // build lets it go at once instead of holding it in the read-ahead window.
   virtual bool needsCanvasWhenPrepared() const { return true; }
   // Frames the encoder kept from the first pass are not read again: add() gets them without an
-  // image, and with what prepareKept() made of them on the workers. Both called on the workers.
+  // image, and with what prepareKept() made of them on the workers (both called there). Where
+  // that is nothing, the frame is read again and prepared as any other.
   virtual bool keeps(int /*index*/) const { return false; }
   virtual std::shared_ptr<FrameWork> prepareKept(int /*index*/) const { return nullptr; }
   // A frame is taken, before its delay is read (boxes it shows come before the delay's).

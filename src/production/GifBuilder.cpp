@@ -388,7 +388,7 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
       } catch (const std::exception& e) {
         out.error = ErrorTextNaming(e, paths[static_cast<std::size_t>(sourceOf(k))], inputs.wording);
       }
-      return out;
+      if (out.work || !out.error.isEmpty()) return out;
     }
     const bool held = prepare && !canvasKept.empty() && !canvasKept[std::size_t(k)].pixels.empty();
     if (held) {
