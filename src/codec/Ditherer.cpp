@@ -32,18 +32,18 @@ int Far(int v, int lo, int hi) { return std::max(v - lo, hi - v); }
 #if defined(__x86_64__)
 const bool kBlocks = __builtin_cpu_supports("avx2");
 
+__attribute__((target("avx2"))) __m256i load(const void* p) { return _mm256_load_si256(static_cast<const __m256i*>(p)); }
+
 // The least of (squared distance << 8 | index) over the blocks: the nearest entry, the lowest
-// index among equally near ones. Distances stay below 2^23, padding's included.
+// index among equally near ones. Distances, the padding's too, stay below 2^22.
 template <typename Block>
 __attribute__((target("avx2"))) int searchBlocks(const Block* blocks, int count, int r, int g, int b) {
   const __m256i rg = _mm256_set1_epi32((g << 16) | r), b0 = _mm256_set1_epi32(b);
   __m256i best = _mm256_set1_epi32(INT_MAX);
   for (int i = 0; i < count; ++i) {
-    const __m256i drg = _mm256_sub_epi16(rg, _mm256_load_si256(reinterpret_cast<const __m256i*>(blocks[i].rg)));
-    const __m256i db = _mm256_sub_epi16(b0, _mm256_load_si256(reinterpret_cast<const __m256i*>(blocks[i].b0)));
+    const __m256i drg = _mm256_sub_epi16(rg, load(blocks[i].rg)), db = _mm256_sub_epi16(b0, load(blocks[i].b0));
     const __m256i d = _mm256_add_epi32(_mm256_madd_epi16(drg, drg), _mm256_madd_epi16(db, db));
-    best = _mm256_min_epi32(best, _mm256_or_si256(_mm256_slli_epi32(d, 8),
-                                                  _mm256_load_si256(reinterpret_cast<const __m256i*>(blocks[i].index))));
+    best = _mm256_min_epi32(best, _mm256_or_si256(_mm256_slli_epi32(d, 8), load(blocks[i].index)));
   }
   __m128i m = _mm_min_epi32(_mm256_castsi256_si128(best), _mm256_extracti128_si256(best, 1));
   m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0x4E));
@@ -56,11 +56,11 @@ template <typename Block>
 int searchBlocks(const Block*, int, int, int, int) { return 0; }
 #endif
 
-
 } // namespace
 
 NearestColorFinder::NearestColorFinder(const std::vector<Rgb>& palette, bool blocks)
-    : palette_(palette), useBlocks_(blocks && kBlocks), coarse_(static_cast<std::size_t>(kCoarseSide * kCoarseSide * kCoarseSide)),
+    : palette_(palette), useBlocks_(blocks && kBlocks),
+      coarse_(static_cast<std::size_t>(kCoarseSide * kCoarseSide * kCoarseSide)),
       fine_(static_cast<std::size_t>(kFineSide * kFineSide * kFineSide)) {
   if (palette_.size() > 256) palette_.resize(256);
   for (std::size_t i = 0; i < palette_.size(); ++i) all_.push_back(Candidate{0, static_cast<std::int32_t>(i)});
@@ -140,7 +140,8 @@ void NearestColorFinder::Fine(CellList& cell, int r, int g, int b) {
 }
 
 int NearestColorFinder::Search(int r, int g, int b) {
-  CellList& cell = fine_[static_cast<std::size_t>(((r >> kFineBits) * kFineSide + (g >> kFineBits)) * kFineSide + (b >> kFineBits))];
+  const int fr = r >> kFineBits, fg = g >> kFineBits, fb = b >> kFineBits;
+  CellList& cell = fine_[static_cast<std::size_t>((fr * kFineSide + fg) * kFineSide + fb)];
   if (cell.start < 0) Fine(cell, r, g, b);
   if (useBlocks_) return searchBlocks(blocks_.data() + cell.block, (cell.count + 7) / 8, r, g, b);
   const Candidate* cand = fineItems_.data() + cell.start;
