@@ -103,8 +103,9 @@ bool ClipAnalysis::Add(const RgbaImage& frame) {
   const int w = options_.width;
   const bool first = previous_.empty();
   if (first) previous_.assign(frame.pixels.begin(), frame.pixels.begin() + static_cast<std::ptrdiff_t>(n * 4));
-  // A frame that changes a quarter of the canvas or more is read again and reduced on the
-  // workers; one that changes less is kept while the kept frames stay within the budget.
+  // A frame that changes a quarter of the canvas or more is held by the build or read again, and
+  // reduced on the workers; one that changes less is kept while the kept frames stay within the
+  // budget.
   KeptFrame k;
   bool recording = !first;
   std::size_t changed = 0;
@@ -196,9 +197,11 @@ double FrameReducer::globalError(const ColorHistogram& histogram) const {
   return error / std::max<double>(1.0, static_cast<double>(histogram.Pixels()));
 }
 
+double FrameReducer::servedUpTo() const { return std::max(kGlobalGoodEnough, kJump * palette_.baselineError); }
+
 bool FrameReducer::GlobalServes(const ColorHistogram& histogram, bool anyClear) const {
   return !palette_.table.empty() && (!anyClear || palette_.transparent) &&
-         globalError(histogram) <= std::max(kGlobalGoodEnough, kJump * palette_.baselineError);
+         globalError(histogram) <= servedUpTo();
 }
 
 void FrameReducer::DitherOnGlobal(const std::uint8_t* rgba, int width, const Rect& rect, const std::uint8_t* keep,
@@ -258,7 +261,7 @@ ReducedFrame FrameReducer::Reduce(const RgbaImage& frame) const {
   if (useGlobal) {
     const double onGlobal = globalError(gather(2, anyClear));
     // A frame the table serves about as well as the clip as a whole keeps it.
-    if (onGlobal > std::max(kGlobalGoodEnough, kJump * palette_.baselineError)) {
+    if (onGlobal > servedUpTo()) {
       const ColorHistogram all = gather(1, anyClear);
       const double allPixels = std::max<double>(1.0, static_cast<double>(all.Pixels()));
       ownTable(all);

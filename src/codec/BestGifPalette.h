@@ -95,6 +95,7 @@ public:
 private:
   // Searches in the global table keep what they learn from frame to frame; one per thread at a time.
   double globalError(const ColorHistogram& histogram) const;  // per pixel
+  double servedUpTo() const;  // the global error per pixel up to which the clip's table serves a frame
   std::unique_ptr<NearestColorFinder> takeFinder() const;
   void giveBack(std::unique_ptr<NearestColorFinder> finder) const;
 
