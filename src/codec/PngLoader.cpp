@@ -2,10 +2,14 @@
 
 #include "codec/Error.h"
 
+#include <libdeflate.h>
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,10 +47,137 @@ void pngError(png_structp png, png_const_charp msg) {
   png_longjmp(png, 1);
 }
 void pngWarning(png_structp, png_const_charp) {}
+
+std::uint32_t bigEndian32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// Undoes one row's filter. `prior` is the row above as decoded (zeros above the first row).
+bool unfilterRow(std::uint8_t type, const std::uint8_t* in, std::uint8_t* out, const std::uint8_t* prior,
+                 std::size_t n, std::size_t bpp) {
+  switch (type) {
+  case 0:
+    std::memcpy(out, in, n);
+    return true;
+  case 1:
+    std::memcpy(out, in, bpp);
+    for (std::size_t i = bpp; i < n; ++i) out[i] = std::uint8_t(in[i] + out[i - bpp]);
+    return true;
+  case 2:
+    for (std::size_t i = 0; i < n; ++i) out[i] = std::uint8_t(in[i] + prior[i]);
+    return true;
+  case 3:
+    for (std::size_t i = 0; i < bpp; ++i) out[i] = std::uint8_t(in[i] + (prior[i] >> 1));
+    for (std::size_t i = bpp; i < n; ++i) out[i] = std::uint8_t(in[i] + ((out[i - bpp] + prior[i]) >> 1));
+    return true;
+  case 4:
+    for (std::size_t i = 0; i < bpp; ++i) out[i] = std::uint8_t(in[i] + prior[i]);
+    for (std::size_t i = bpp; i < n; ++i) {
+      const int a = out[i - bpp], b = prior[i], c = prior[i - bpp];
+      const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+      out[i] = std::uint8_t(in[i] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
+    }
+    return true;
+  default:
+    return false;
+  }
+}
+
+// The common PNG, 8-bit RGB or RGBA without interlacing, every chunk sound: inflated by
+// libdeflate, at twice zlib's speed. Anything else, damage included, is left to libpng, so
+// that what is read and what is refused stays libpng's.
+std::optional<Bitmap> decodePlainPng(const std::uint8_t* data, std::size_t size, const Limits& limits) {
+  constexpr std::uint32_t kChunkMax = 8000000;  // libpng's own limit for chunks other than IDAT
+  std::size_t pos = 8;
+  std::uint32_t w = 0, h = 0;
+  std::size_t bpp = 0;
+  std::vector<std::pair<const std::uint8_t*, std::size_t>> idat;
+  bool idatDone = false, ended = false;
+  while (!ended) {
+    if (size - pos < 12) return std::nullopt;
+    const std::uint32_t length = bigEndian32(data + pos);
+    const std::uint8_t* type = data + pos + 4;
+    if (length > size - pos - 12) return std::nullopt;
+    for (int i = 0; i < 4; ++i)
+      if (!((type[i] >= 'A' && type[i] <= 'Z') || (type[i] >= 'a' && type[i] <= 'z'))) return std::nullopt;
+    if (libdeflate_crc32(0, type, std::size_t(length) + 4) != bigEndian32(type + 4 + length)) return std::nullopt;
+    const std::uint8_t* body = type + 4;
+    const bool isIdat = std::memcmp(type, "IDAT", 4) == 0;
+    if (pos == 8) {
+      if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) return std::nullopt;
+      w = bigEndian32(body);
+      h = bigEndian32(body + 4);
+      const std::uint8_t depth = body[8], colorType = body[9];
+      if (depth != 8 || (colorType != 2 && colorType != 6) || body[10] || body[11] || body[12]) return std::nullopt;
+      if (w == 0 || h == 0 || w > 65535 || h > 65535 || !limits.frameFits(w, h)) return std::nullopt;
+      bpp = colorType == 6 ? 4 : 3;
+    } else if (isIdat) {
+      if (idatDone) return std::nullopt;
+      idat.emplace_back(body, length);
+    } else if (std::memcmp(type, "IEND", 4) == 0) {
+      ended = true;
+    } else if (length > kChunkMax || std::memcmp(type, "tRNS", 4) == 0 || std::memcmp(type, "IHDR", 4) == 0 ||
+               ((type[0] & 0x20) == 0 && std::memcmp(type, "PLTE", 4) != 0)) {
+      return std::nullopt;
+    }
+    if (!isIdat && !idat.empty()) idatDone = true;
+    pos += std::size_t(length) + 12;
+  }
+  if (idat.empty()) return std::nullopt;
+
+  std::vector<std::uint8_t> joined;
+  const std::uint8_t* compressed = idat[0].first;
+  std::size_t compressedSize = idat[0].second;
+  if (idat.size() > 1) {
+    for (const auto& [p, n] : idat) joined.insert(joined.end(), p, p + n);
+    compressed = joined.data();
+    compressedSize = joined.size();
+  }
+  const std::size_t rowBytes = std::size_t(w) * bpp;
+  std::vector<std::uint8_t> filtered(std::size_t(h) * (rowBytes + 1));
+  const std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
+      libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+  if (!inflater) throw CodecError(ErrorCode::OutOfMemory);
+  std::size_t inflated = 0;
+  if (libdeflate_zlib_decompress(inflater.get(), compressed, compressedSize, filtered.data(), filtered.size(),
+                                 &inflated) != LIBDEFLATE_SUCCESS ||
+      inflated != filtered.size())
+    return std::nullopt;
+
+  Bitmap result(static_cast<int>(w), static_cast<int>(h), 24);
+  const std::vector<std::uint8_t> zeros(rowBytes, 0);
+  if (bpp == 3) {
+    for (std::uint32_t y = 0; y < h; ++y) {
+      const std::uint8_t* in = filtered.data() + std::size_t(y) * (rowBytes + 1);
+      const std::uint8_t* prior = y ? result.row(static_cast<int>(y) - 1) : zeros.data();
+      if (!unfilterRow(in[0], in + 1, result.row(static_cast<int>(y)), prior, rowBytes, bpp)) return std::nullopt;
+    }
+    return result;
+  }
+  result.mask.resize(std::size_t(w) * h);
+  std::vector<std::uint8_t> rows(2 * rowBytes);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    const std::uint8_t* in = filtered.data() + std::size_t(y) * (rowBytes + 1);
+    std::uint8_t* row = rows.data() + (y % 2) * rowBytes;
+    const std::uint8_t* prior = y ? rows.data() + ((y + 1) % 2) * rowBytes : zeros.data();
+    if (!unfilterRow(in[0], in + 1, row, prior, rowBytes, bpp)) return std::nullopt;
+    std::uint8_t* d = result.row(static_cast<int>(y));
+    std::uint8_t* m = result.mask.data() + std::size_t(y) * w;
+    for (std::uint32_t x = 0; x < w; ++x) {
+      d[3 * x] = row[4 * x];
+      d[3 * x + 1] = row[4 * x + 1];
+      d[3 * x + 2] = row[4 * x + 2];
+      m[x] = row[4 * x + 3] < 128;
+    }
+  }
+  FinishMask(result);
+  return result;
+}
 } // namespace
 
 Bitmap DecodePng(const std::uint8_t* data, std::size_t size, const Limits& limits) {
   if (size < 8 || png_sig_cmp(data, 0, 8) != 0) throw CodecError(ErrorCode::InvalidPng);
+  if (std::optional<Bitmap> plain = decodePlainPng(data, size, limits)) return std::move(*plain);
   PngErrors errors;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, pngError, pngWarning);
   if (!png) throw CodecError(ErrorCode::OutOfMemory);
