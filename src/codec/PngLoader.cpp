@@ -5,6 +5,10 @@
 #include <libdeflate.h>
 #include <png.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -52,9 +56,66 @@ std::uint32_t bigEndian32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
+#if defined(__SSE2__)
+// Paeth on whole pixels: each channel in a 16-bit lane, so the three or four channels of a
+// pixel are predicted at once (the pixels of a row still follow one another).
+template <std::size_t bpp>
+void paethPixels(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, const std::uint8_t* __restrict prior,
+                 std::size_t n) {
+  const __m128i zero = _mm_setzero_si128();
+  const auto load = [&](const std::uint8_t* p) {
+    std::uint32_t v;
+    if constexpr (bpp == 4)
+      std::memcpy(&v, p, 4);
+    else  // in registers: a stack copy of three bytes stalls the load that follows
+      v = p[0] | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), zero);
+  };
+  const auto magnitude = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+  const auto select = [](__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+  };
+  __m128i a = zero, c = zero;
+  for (std::size_t i = 0; i < n; i += bpp) {
+    const __m128i b = load(prior + i);
+    const __m128i p = _mm_sub_epi16(b, c), q = _mm_sub_epi16(a, c);
+    const __m128i pa = magnitude(p), pb = magnitude(q), pc = magnitude(_mm_add_epi16(p, q));
+    const __m128i least = _mm_min_epi16(pa, _mm_min_epi16(pb, pc));
+    const __m128i predicted =
+        select(_mm_cmpeq_epi16(pa, least), a, select(_mm_cmpeq_epi16(pb, least), b, c));
+    a = _mm_and_si128(_mm_add_epi16(load(in + i), predicted), _mm_set1_epi16(0xFF));
+    c = b;
+    const std::uint32_t v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(a, a)));
+    if constexpr (bpp == 4) {
+      std::memcpy(out + i, &v, 4);
+    } else {
+      out[i] = std::uint8_t(v);
+      out[i + 1] = std::uint8_t(v >> 8);
+      out[i + 2] = std::uint8_t(v >> 16);
+    }
+  }
+}
+void paethRow(const std::uint8_t* in, std::uint8_t* out, const std::uint8_t* prior, std::size_t n, std::size_t bpp) {
+  if (bpp == 3)
+    paethPixels<3>(in, out, prior, n);
+  else
+    paethPixels<4>(in, out, prior, n);
+}
+#else
+void paethRow(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, const std::uint8_t* __restrict prior,
+              std::size_t n, std::size_t bpp) {
+  for (std::size_t i = 0; i < bpp; ++i) out[i] = std::uint8_t(in[i] + prior[i]);
+  for (std::size_t i = bpp; i < n; ++i) {
+    const int a = out[i - bpp], b = prior[i], c = prior[i - bpp];
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    out[i] = std::uint8_t(in[i] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
+  }
+}
+#endif
+
 // Undoes one row's filter. `prior` is the row above as decoded (zeros above the first row).
-bool unfilterRow(std::uint8_t type, const std::uint8_t* in, std::uint8_t* out, const std::uint8_t* prior,
-                 std::size_t n, std::size_t bpp) {
+bool unfilterRow(std::uint8_t type, const std::uint8_t* __restrict in, std::uint8_t* __restrict out,
+                 const std::uint8_t* __restrict prior, std::size_t n, std::size_t bpp) {
   switch (type) {
   case 0:
     std::memcpy(out, in, n);
@@ -63,20 +124,23 @@ bool unfilterRow(std::uint8_t type, const std::uint8_t* in, std::uint8_t* out, c
     std::memcpy(out, in, bpp);
     for (std::size_t i = bpp; i < n; ++i) out[i] = std::uint8_t(in[i] + out[i - bpp]);
     return true;
-  case 2:
-    for (std::size_t i = 0; i < n; ++i) out[i] = std::uint8_t(in[i] + prior[i]);
+  case 2: {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                       _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(prior + i))));
+#endif
+    for (; i < n; ++i) out[i] = std::uint8_t(in[i] + prior[i]);
     return true;
+  }
   case 3:
     for (std::size_t i = 0; i < bpp; ++i) out[i] = std::uint8_t(in[i] + (prior[i] >> 1));
     for (std::size_t i = bpp; i < n; ++i) out[i] = std::uint8_t(in[i] + ((out[i - bpp] + prior[i]) >> 1));
     return true;
   case 4:
-    for (std::size_t i = 0; i < bpp; ++i) out[i] = std::uint8_t(in[i] + prior[i]);
-    for (std::size_t i = bpp; i < n; ++i) {
-      const int a = out[i - bpp], b = prior[i], c = prior[i - bpp];
-      const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-      out[i] = std::uint8_t(in[i] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
-    }
+    paethRow(in, out, prior, n, bpp);
     return true;
   default:
     return false;
