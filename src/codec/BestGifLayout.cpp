@@ -216,7 +216,6 @@ void FrameLayout::place(const Rect& region, const std::vector<std::uint8_t>& reg
 }
 
 void FrameLayout::Add(const RgbaImage& frame, ReducedFrame reduced, int delayMs) {
-  const std::size_t n = pixels();
   const int w = options_.width;
   start();
   // On the same table, a pixel whose source did not change keeps its index: no crawling noise,
@@ -235,7 +234,11 @@ void FrameLayout::Add(const RgbaImage& frame, ReducedFrame reduced, int delayMs)
   } else {
     regionIndices = std::move(reduced.indices);
   }
-  std::memcpy(source_.data(), frame.pixels.data(), n * 4);
+  // Outside the region the frame is the source already.
+  for (int y = region.y; y < region.y + region.height; ++y) {
+    const std::size_t at = 4 * (static_cast<std::size_t>(y) * w + region.x);
+    std::memcpy(&source_[at], &frame.pixels[at], 4 * static_cast<std::size_t>(region.width));
+  }
   place(region, regionIndices, reduced.global, std::move(reduced.palette), reduced.transparentIndex, delayMs);
 }
 

@@ -111,8 +111,18 @@ bool ClipAnalysis::Add(const RgbaImage& frame) {
   std::size_t changed = 0;
   int x0 = w, x1 = -1, y0 = -1, y1 = -1;
   constexpr std::size_t kBlock = 16;  // unchanged stretches are skipped a block at a time
+  std::size_t rowEnd = 0;             // of the row the last comparison covered
+  const std::size_t rowPixels = static_cast<std::size_t>(w);
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint8_t* p = frame.pixels.data() + i * 4;
+    // The rest of a row that did not change is passed over with one comparison.
+    if (!first && i >= rowEnd) {
+      rowEnd = (i / rowPixels + 1) * rowPixels;
+      if (std::memcmp(p, &previous_[i * 4], 4 * (rowEnd - i)) == 0) {
+        i = rowEnd - 1;
+        continue;
+      }
+    }
     if (!first && i % kBlock == 0 && i + kBlock <= n && std::memcmp(p, &previous_[i * 4], 4 * kBlock) == 0) {
       i += kBlock - 1;
       continue;
