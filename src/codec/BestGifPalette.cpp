@@ -3,7 +3,11 @@
 #include "codec/FramePreparation.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <thread>
 
 namespace framora {
 
@@ -93,10 +97,72 @@ void ditherRect(const std::uint8_t* rgba, int cw, const Rect& r, const std::vect
 
 } // namespace
 
-ClipAnalysis::ClipAnalysis(const BestGifOptions& options) : options_(options) {
+// Adds batches of colours (0xRRGGBB) to a histogram on a thread of its own, one batch after the
+// other in the order they were given: the histogram comes out as if they were added in line.
+class ColourCounter {
+public:
+  explicit ColourCounter(ColorHistogram& histogram) : histogram_(histogram), thread_([this] { run(); }) {}
+  ~ColourCounter() { stop(); }
+  void Add(std::vector<std::uint32_t> batch) {
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [&] { return queue_.size() < kBatches; });  // at most two frames' colours wait
+    queue_.push_back(std::move(batch));
+    ready_.notify_one();
+  }
+  // Waits until every batch is counted.
+  void Finish() {
+    stop();
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+private:
+  static constexpr std::size_t kBatches = 2;
+  void stop() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      closing_ = true;
+      ready_.notify_one();
+    }
+    thread_.join();
+  }
+  void run() {
+    for (;;) {
+      std::vector<std::uint32_t> batch;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return !queue_.empty() || closing_; });
+        if (queue_.empty()) return;
+        batch = std::move(queue_.front());
+        queue_.pop_front();
+        room_.notify_one();
+      }
+      try {
+        if (!failure_)
+          for (const std::uint32_t c : batch)
+            histogram_.Add(std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c));
+      } catch (...) {
+        failure_ = std::current_exception();  // read by Finish() after the join
+      }
+    }
+  }
+
+  ColorHistogram& histogram_;
+  std::mutex mutex_;
+  std::condition_variable ready_, room_;
+  std::deque<std::vector<std::uint32_t>> queue_;
+  bool closing_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;  // last: starts once the rest is in place
+};
+
+ClipAnalysis::ClipAnalysis(const BestGifOptions& options, int threads) : options_(options) {
   options_.width = std::max(1, options.width);
   options_.height = std::max(1, options.height);
+  if (threads > 1) counter_ = std::make_unique<ColourCounter>(histogram_);
 }
+
+ClipAnalysis::~ClipAnalysis() = default;
 
 bool ClipAnalysis::Add(const RgbaImage& frame) {
   const std::size_t n = static_cast<std::size_t>(options_.width) * options_.height;
@@ -107,6 +173,7 @@ bool ClipAnalysis::Add(const RgbaImage& frame) {
   // reduced on the workers; one that changes less is kept while the kept frames stay within the
   // budget.
   KeptFrame k;
+  std::vector<std::uint32_t> colours;  // for the counting thread, in pixel order
   bool recording = !first;
   std::size_t changed = 0;
   int x0 = w, x1 = -1, y0 = -1, y1 = -1;
@@ -133,6 +200,8 @@ bool ClipAnalysis::Add(const RgbaImage& frame) {
     }
     if (p[3] == 0)
       anyClear_ = true;
+    else if (counter_)
+      colours.push_back(std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]);
     else
       histogram_.Add(p[0], p[1], p[2]);
     if (!recording) continue;
@@ -150,6 +219,7 @@ bool ClipAnalysis::Add(const RgbaImage& frame) {
     if (y0 < 0) y0 = y;
     y1 = y;
   }
+  if (!colours.empty()) counter_->Add(std::move(colours));
   const std::size_t bytes = k.rgba.size() + k.runs.size() * sizeof(k.runs[0]);
   k.kept = recording && keptBytes_ + bytes <= kKeptBudget;
   if (k.kept) {
@@ -163,6 +233,7 @@ bool ClipAnalysis::Add(const RgbaImage& frame) {
 }
 
 ClipAnalysisResult ClipAnalysis::Finish() && {
+  if (counter_) counter_->Finish();
   ClipAnalysisResult result;
   result.kept = std::move(kept_);
   // A clip of exactly 256 colours and nothing transparent keeps them all; its changed

@@ -52,15 +52,21 @@ struct ClipAnalysisResult {
   std::vector<KeptFrame> kept;  // one per frame analysed
 };
 
+class ColourCounter;
+
 class ClipAnalysis {
 public:
-  explicit ClipAnalysis(const BestGifOptions& options);
+  // threads > 1: the clip's colours are counted on a thread of their own, in the order they come.
+  explicit ClipAnalysis(const BestGifOptions& options, int threads = 1);
+  ~ClipAnalysis();
+  ClipAnalysis(ClipAnalysis&&) = delete;  // the counting thread holds on to the histogram
   bool Add(const RgbaImage& frame);  // true when the frame is kept
   ClipAnalysisResult Finish() &&;
 
 private:
   BestGifOptions options_;
   ColorHistogram histogram_;
+  std::unique_ptr<ColourCounter> counter_;
   std::vector<std::uint8_t> previous_;  // the source of the frame analysed last
   bool anyClear_ = false;              // some frame has transparent pixels
   std::vector<KeptFrame> kept_;

@@ -36,7 +36,7 @@ void BestGifEncoder::begin(const FrameEncoderSettings& settings) {
   reducer_.reset();
   analysis_.reset();
   if (wantsFirstPass())
-    analysis_.emplace(options_);
+    analysis_.emplace(options_, settings.threads);
   else
     startLayout({});
 }

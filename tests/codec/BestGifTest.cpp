@@ -361,6 +361,34 @@ TEST(BestGif, ManyColourClipsStayCloseToTheClip) {
   }
 }
 
+// Colours counted on a thread of their own give the clip the same table and the same kept
+// frames as colours counted in line, across the switch from distinct colours to cells (WideNoise's
+// first frame, ChangingNoise's last) and with transparent pixels.
+TEST(BestGif, ClipAnalysisIsTheSameWithItsCountingThread) {
+  for (const auto make : {ScreenLike, UserTransparency, SceneChange, WideNoise, ChangingNoise}) {
+    const Clip clip = make();
+    BestGifOptions options;
+    options.width = clip.frames.front().width;
+    options.height = clip.frames.front().height;
+    const auto analyse = [&](int threads) {
+      ClipAnalysis analysis(options, threads);
+      for (const RgbaImage& f : clip.frames) analysis.Add(f);
+      return std::move(analysis).Finish();
+    };
+    const ClipAnalysisResult inLine = analyse(1), counted = analyse(2);
+    EXPECT_EQ(inLine.palette.table, counted.palette.table);
+    EXPECT_EQ(inLine.palette.transparent, counted.palette.transparent);
+    EXPECT_EQ(inLine.palette.baselineError, counted.palette.baselineError);
+    ASSERT_EQ(inLine.kept.size(), counted.kept.size());
+    for (std::size_t i = 0; i < inLine.kept.size(); ++i) {
+      EXPECT_EQ(inLine.kept[i].kept, counted.kept[i].kept);
+      EXPECT_EQ(inLine.kept[i].box, counted.kept[i].box);
+      EXPECT_EQ(inLine.kept[i].runs, counted.kept[i].runs);
+      EXPECT_EQ(inLine.kept[i].rgba, counted.kept[i].rgba);
+    }
+  }
+}
+
 double SquaredError(const Timeline& seen, const Timeline& want) {
   double sum = 0;
   for (std::size_t t = 0; t < std::min(seen.size(), want.size()); ++t)
