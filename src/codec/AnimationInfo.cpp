@@ -1,5 +1,6 @@
 #include "codec/AnimationInfo.h"
 
+#include "codec/ChunkBytes.h"
 #include "codec/Error.h"
 #include "codec/InputFile.h"
 
@@ -24,10 +25,6 @@ std::uint32_t Le(const std::uint8_t* p, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
   return v;
 }
-std::uint32_t Be32(const std::uint8_t* p) {
-  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-std::uint16_t Be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 
 // The first bytes of a chunk's data that hold what is read of it.
 std::vector<std::uint8_t> ChunkHead(const ReadBytes& read, std::uint64_t at, std::uint64_t size, std::size_t want) {
@@ -36,13 +33,6 @@ std::vector<std::uint8_t> ChunkHead(const ReadBytes& read, std::uint64_t at, std
 
 // Chunk names are four printable letters (WebP allows digits and a blank too): anything else,
 // such as the zeros of a sparse file, is no chunk.
-bool ChunkName(const std::uint8_t* id, bool lettersOnly) {
-  return std::all_of(id, id + 4, [lettersOnly](std::uint8_t c) {
-    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    return letter || (!lettersOnly && ((c >= '0' && c <= '9') || c == ' '));
-  });
-}
-
 void AddFrame(AnimationInfo& info, int delayMs, const char* format) {
   if (info.delaysMs.size() >= kMaxAnimationInfoFrames) Damaged(format);
   info.delaysMs.push_back(delayMs);

@@ -1,5 +1,6 @@
 #include "codec/PictureDecoders.h"
 
+#include "codec/ChunkBytes.h"
 #include "codec/Error.h"
 
 #include <libdeflate.h>
@@ -51,10 +52,6 @@ void pngError(png_structp png, png_const_charp msg) {
   png_longjmp(png, 1);
 }
 void pngWarning(png_structp, png_const_charp) {}
-
-std::uint32_t bigEndian32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
 
 #if defined(__SSE2__)
 // Paeth on whole pixels: each channel in a 16-bit lane, so the three or four channels of a
@@ -159,18 +156,17 @@ std::optional<Bitmap> decodePlainPng(const std::uint8_t* data, std::size_t size,
   bool idatDone = false, ended = false;
   while (!ended) {
     if (size - pos < 12) return std::nullopt;
-    const std::uint32_t length = bigEndian32(data + pos);
+    const std::uint32_t length = Be32(data + pos);
     const std::uint8_t* type = data + pos + 4;
     if (length > size - pos - 12) return std::nullopt;
-    for (int i = 0; i < 4; ++i)
-      if (!((type[i] >= 'A' && type[i] <= 'Z') || (type[i] >= 'a' && type[i] <= 'z'))) return std::nullopt;
-    if (libdeflate_crc32(0, type, std::size_t(length) + 4) != bigEndian32(type + 4 + length)) return std::nullopt;
+    if (!ChunkName(type, true)) return std::nullopt;
+    if (libdeflate_crc32(0, type, std::size_t(length) + 4) != Be32(type + 4 + length)) return std::nullopt;
     const std::uint8_t* body = type + 4;
     const bool isIdat = std::memcmp(type, "IDAT", 4) == 0;
     if (pos == 8) {
       if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) return std::nullopt;
-      w = bigEndian32(body);
-      h = bigEndian32(body + 4);
+      w = Be32(body);
+      h = Be32(body + 4);
       const std::uint8_t depth = body[8], colorType = body[9];
       if (depth != 8 || (colorType != 2 && colorType != 6) || body[10] || body[11] || body[12]) return std::nullopt;
       if (w == 0 || h == 0 || w > 65535 || h > 65535 || !limits.frameFits(w, h)) return std::nullopt;
