@@ -1,8 +1,13 @@
 #include "codec/BestGifLayout.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace framora {
 
@@ -49,6 +54,43 @@ Rect differingBounds(const Rect& area, int w, const void* a, const void* b) {
   return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
+// out[x] = 1 where a[x] == b[x] != 0 (a colour shown before and after), else 0; returns how many.
+std::size_t markSame(const std::uint32_t* a, const std::uint32_t* b, std::uint8_t* out, int count) {
+  std::size_t same = 0;
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
+  const auto lanes = [&](int at) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+    return _mm_andnot_si128(_mm_cmpeq_epi32(p, zero), _mm_cmpeq_epi32(p, q));
+  };
+  for (; x + 16 <= count; x += 16) {
+    const __m128i m = _mm_packs_epi16(_mm_packs_epi32(lanes(x), lanes(x + 4)), _mm_packs_epi32(lanes(x + 8), lanes(x + 12)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_and_si128(m, one));
+    same += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(m))));
+  }
+#endif
+  for (; x < count; ++x) {
+    out[x] = a[x] == b[x] && a[x] != 0;
+    same += out[x];
+  }
+  return same;
+}
+
+// Calls f(pixel, length, at) for each run of a kept frame's changed pixels: its first pixel's
+// canvas index, its length and its first pixel's index among the changed pixels. A run that
+// goes on into the next row makes the box as wide as the canvas, so that a run is contiguous in
+// the box as it is on the canvas.
+template <typename F>
+void forEachRun(const KeptFrame& k, F&& f) {
+  std::size_t at = 0;
+  for (const auto& [firstPixel, count] : k.runs) {
+    f(std::size_t(firstPixel), std::size_t(count), at);
+    at += count;
+  }
+}
+
 } // namespace
 
 FrameLayout::FrameLayout(const FrameReducer& reducer, std::vector<KeptFrame> kept)
@@ -81,12 +123,8 @@ void FrameLayout::cut(PlacedFrame& f) {
   for (int y = 0; y < r.height; ++y) {
     const std::size_t row = static_cast<std::size_t>(r.y + y) * w + r.x, at = static_cast<std::size_t>(y) * r.width;
     std::copy_n(indices_.begin() + static_cast<std::ptrdiff_t>(row), r.width, f.drawn.begin() + static_cast<std::ptrdiff_t>(at));
-    for (int x = 0; x < r.width; ++x) {
-      const Shown t = target_[row + x];
-      const bool same = t == before_[row + x] && t != kClear;
-      f.unchanged[at + x] = same;
-      unchanged += same;
-    }
+    static_assert(kClear == 0);
+    unchanged += markSame(&target_[row], &before_[row], &f.unchanged[at], r.width);
   }
   // A table with room for a transparent entry lets unchanged pixels be left out.
   std::optional<std::uint8_t> key = f.transparentIndex;
@@ -124,9 +162,9 @@ void FrameLayout::cutSource(PlacedFrame& f) const {
 }
 
 // The pending frame gets its disposal from what the following frame shows in `region` (`shown`,
-// region-sized; nullptr: no frame follows) and is cut; `before_` becomes what the following frame
-// is drawn over.
-void FrameLayout::flushPending(const Rect& region, const std::vector<Shown>* shown) {
+// region-sized; nullptr: no frame follows, or it shows nothing transparent) and is cut; `before_`
+// becomes what the following frame is drawn over.
+void FrameLayout::flushPending(const Rect& region, const Shown* shown) {
   if (!pending_) return;
   const int w = options_.width;
   PlacedFrame& f = next_;
@@ -135,7 +173,7 @@ void FrameLayout::flushPending(const Rect& region, const std::vector<Shown>* sho
     // Pixels the next frame shows transparent where this one shows a colour: only restoring
     // this frame's area to the background clears them.
     const Rect clear =
-        boundsIn(region, w, [&](std::size_t c, std::size_t o) { return (*shown)[o] == kClear && target_[c] != kClear; });
+        boundsIn(region, w, [&](std::size_t c, std::size_t o) { return shown[o] == kClear && target_[c] != kClear; });
     if (!clear.empty()) {
       f.disposal = 2;
       f.rect = Unite(f.rect, clear);
@@ -166,27 +204,35 @@ void FrameLayout::place(const Rect& region, const std::vector<std::uint8_t>& reg
                         std::vector<Rgb> palette, std::optional<std::uint8_t> transparentIndex, int delayMs) {
   const int w = options_.width;
   const std::vector<Rgb>& table = onGlobal ? reducer_.Palette().table : palette;
-  std::vector<Shown> shown(regionIndices.size());
-  bool changes = !pending_;
-  for (int y = 0; y < region.height; ++y)
+  std::array<Shown, 256> colours{};
+  for (std::size_t i = 0; i < std::min<std::size_t>(table.size(), 256); ++i) colours[i] = ShownPixel(table[i]);
+  if (transparentIndex) colours[*transparentIndex] = kClear;
+  if (shown_.size() < regionIndices.size()) shown_.resize(regionIndices.size());
+  Shown* shown = shown_.data();
+  Shown differs = pending_ ? 0 : 1;
+  bool clear = false;
+  for (int y = 0; y < region.height; ++y) {
+    const std::uint8_t* in = &regionIndices[static_cast<std::size_t>(y) * region.width];
+    const Shown* before = &target_[static_cast<std::size_t>(region.y + y) * w + region.x];
+    Shown* out = shown + static_cast<std::size_t>(y) * region.width;
     for (int x = 0; x < region.width; ++x) {
-      const std::size_t o = static_cast<std::size_t>(y) * region.width + x;
-      const int idx = regionIndices[o];
-      shown[o] = transparentIndex && idx == *transparentIndex ? kClear : ShownPixel(table[static_cast<std::size_t>(idx)]);
-      changes = changes || shown[o] != target_[static_cast<std::size_t>(region.y + y) * w + region.x + x];
+      out[x] = colours[in[x]];
+      differs |= out[x] ^ before[x];
+      clear |= out[x] == kClear;
     }
-  if (!changes && options_.shrink) {
+  }
+  if (differs == 0 && options_.shrink) {
     nextDelayMs_ += delayMs;  // nothing changed: the frame before shows longer
     return;
   }
-  flushPending(region, &shown);
+  flushPending(region, clear ? shown : nullptr);
   Rect touched = region;
   if (!frames_.empty() && frames_.back().disposal == 2) touched = Unite(touched, frames_.back().rect);
   for (int y = 0; y < region.height; ++y) {
     const std::size_t row = static_cast<std::size_t>(region.y + y) * w + region.x;
     std::copy_n(regionIndices.begin() + static_cast<std::ptrdiff_t>(y) * region.width, region.width,
                 indices_.begin() + static_cast<std::ptrdiff_t>(row));
-    std::copy_n(shown.begin() + static_cast<std::ptrdiff_t>(y) * region.width, region.width,
+    std::copy_n(shown + static_cast<std::size_t>(y) * region.width, region.width,
                 target_.begin() + static_cast<std::ptrdiff_t>(row));
   }
   lastGlobal_ = onGlobal;
@@ -251,18 +297,17 @@ KeptReduction FrameLayout::ReduceKept(int index) const {
   std::vector<std::uint8_t> keep(static_cast<std::size_t>(box.width) * box.height, 1);
   ColorHistogram histogram;
   bool anyClear = false;
-  std::size_t at = 0;
-  for (const auto& [firstPixel, count] : k.runs)
-    for (std::uint32_t i = firstPixel; i < firstPixel + count; ++i, at += 4) {
-      const std::size_t o = (i / w - box.y) * static_cast<std::size_t>(box.width) + i % w - box.x;
-      const std::uint8_t* p = &k.rgba[at];
-      std::memcpy(&rgba[4 * o], p, 4);
-      keep[o] = 0;
+  forEachRun(k, [&](std::size_t pixel, std::size_t n, std::size_t at) {
+    const std::size_t o = (pixel / w - box.y) * static_cast<std::size_t>(box.width) + pixel % w - box.x;
+    const std::uint8_t* p = &k.rgba[4 * at];
+    std::memcpy(&rgba[4 * o], p, 4 * n);
+    std::fill_n(&keep[o], n, 0);
+    for (std::size_t i = 0; i < n; ++i, p += 4)
       if (p[3] == 0)
         anyClear = true;
       else
         histogram.Add(p[0], p[1], p[2]);
-    }
+  });
   KeptReduction out;
   out.serves = reducer_.GlobalServes(histogram, anyClear);
   if (out.serves && !box.empty()) {
@@ -284,27 +329,22 @@ void FrameLayout::AddKept(int index, int delayMs, const KeptReduction* reduced) 
     // Reduced whole on the frame as it shows after the change.
     RgbaImage frame(options_.width, options_.height);
     frame.pixels = source_;
-    std::size_t at = 0;
-    for (const auto& [firstPixel, count] : k.runs)
-      for (std::uint32_t i = firstPixel; i < firstPixel + count; ++i, at += 4)
-        std::memcpy(&frame.pixels[4 * std::size_t(i)], &k.rgba[at], 4);
+    forEachRun(k, [&](std::size_t pixel, std::size_t n, std::size_t at) {
+      std::memcpy(&frame.pixels[4 * pixel], &k.rgba[4 * at], 4 * n);
+    });
     Add(frame, reducer_.Reduce(frame), delayMs);
     return;
   }
-  std::vector<std::uint8_t> regionIndices = r.indices;
-  std::vector<std::uint8_t> changed(regionIndices.size(), 0);
-  std::size_t at = 0;
-  for (const auto& [firstPixel, count] : k.runs)
-    for (std::uint32_t i = firstPixel; i < firstPixel + count; ++i, at += 4) {
-      std::memcpy(&source_[4 * std::size_t(i)], &k.rgba[at], 4);
-      changed[(i / w - region.y) * static_cast<std::size_t>(region.width) + i % w - region.x] = 1;
-    }
   // Pixels that did not change keep their index.
+  std::vector<std::uint8_t> regionIndices(r.indices.size());
   for (int y = 0; y < region.height; ++y)
-    for (int x = 0; x < region.width; ++x) {
-      const std::size_t o = static_cast<std::size_t>(y) * region.width + x;
-      if (!changed[o]) regionIndices[o] = indices_[static_cast<std::size_t>(region.y + y) * w + region.x + x];
-    }
+    std::copy_n(&indices_[static_cast<std::size_t>(region.y + y) * w + region.x], region.width,
+                &regionIndices[static_cast<std::size_t>(y) * region.width]);
+  forEachRun(k, [&](std::size_t pixel, std::size_t n, std::size_t at) {
+    std::memcpy(&source_[4 * pixel], &k.rgba[4 * at], 4 * n);
+    const std::size_t o = (pixel / w - region.y) * static_cast<std::size_t>(region.width) + pixel % w - region.x;
+    std::copy_n(&r.indices[o], n, &regionIndices[o]);
+  });
   place(region, regionIndices, true, {}, reducer_.Palette().transparent, delayMs);
 }
 

@@ -68,7 +68,7 @@ private:
   void start();
   void cut(PlacedFrame& f);
   void cutSource(PlacedFrame& f) const;
-  void flushPending(const Rect& region, const std::vector<Shown>* shown);
+  void flushPending(const Rect& region, const Shown* shown);
   void place(const Rect& region, const std::vector<std::uint8_t>& regionIndices, bool onGlobal,
              std::vector<Rgb> palette, std::optional<std::uint8_t> transparentIndex, int delayMs);
 
@@ -88,6 +88,7 @@ private:
   PlacedFrame next_;
   int nextDelayMs_ = 0;
   std::vector<Shown> before_;
+  std::vector<Shown> shown_;  // what the frame being placed shows in its region (reused)
   Rect nextSourceRect_;  // where the pending frame's source was taken
   long long elapsedMs_ = 0, writtenHundredths_ = 0;
 };
