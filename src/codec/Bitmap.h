@@ -19,6 +19,8 @@ public:
   Bitmap() = default;
   // Zero-filled picture. bitsPerPixel is one of 1, 4, 8, 15, 16, 24, 32.
   Bitmap(int width, int height, int bitsPerPixel);
+  // The picture with these pixels: stride() * height bytes, rows top to bottom.
+  Bitmap(int width, int height, int bitsPerPixel, std::vector<std::uint8_t> pixels);
 
   int width() const { return width_; }
   int height() const { return height_; }

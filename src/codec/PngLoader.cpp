@@ -194,28 +194,39 @@ std::optional<Bitmap> decodePlainPng(const std::uint8_t* data, std::size_t size,
     compressedSize = joined.size();
   }
   const std::size_t rowBytes = std::size_t(w) * bpp;
-  std::vector<std::uint8_t> filtered(std::size_t(h) * (rowBytes + 1));
+  // The inflated rows of the last frames read on this thread keep their storage for the next:
+  // frames of one size follow each other, and fresh storage costs page faults and clearing.
+  constexpr std::size_t kKeptInflated = std::size_t(16) << 20;
+  thread_local std::vector<std::uint8_t> kept;
+  std::vector<std::uint8_t> own;
+  const std::size_t inflatedSize = std::size_t(h) * (rowBytes + 1);
+  std::vector<std::uint8_t>& filtered = inflatedSize <= kKeptInflated ? kept : own;
+  if (filtered.size() < inflatedSize) filtered.resize(inflatedSize);
   const std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
       libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
   if (!inflater) throw CodecError(ErrorCode::OutOfMemory);
   std::size_t inflated = 0;
-  if (libdeflate_zlib_decompress(inflater.get(), compressed, compressedSize, filtered.data(), filtered.size(),
+  if (libdeflate_zlib_decompress(inflater.get(), compressed, compressedSize, filtered.data(), inflatedSize,
                                  &inflated) != LIBDEFLATE_SUCCESS ||
-      inflated != filtered.size())
+      inflated != inflatedSize)
     return std::nullopt;
 
-  Bitmap result(static_cast<int>(w), static_cast<int>(h), 24);
   const std::vector<std::uint8_t> zeros(rowBytes, 0);
+  std::vector<std::uint8_t> rows(2 * rowBytes);
   if (bpp == 3) {
+    // Row after row onto the end of the picture's storage, which is never cleared first.
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(std::size_t(h) * rowBytes);
     for (std::uint32_t y = 0; y < h; ++y) {
       const std::uint8_t* in = filtered.data() + std::size_t(y) * (rowBytes + 1);
-      const std::uint8_t* prior = y ? result.row(static_cast<int>(y) - 1) : zeros.data();
-      if (!unfilterRow(in[0], in + 1, result.row(static_cast<int>(y)), prior, rowBytes, bpp)) return std::nullopt;
+      const std::uint8_t* prior = y ? pixels.data() + std::size_t(y - 1) * rowBytes : zeros.data();
+      if (!unfilterRow(in[0], in + 1, rows.data(), prior, rowBytes, bpp)) return std::nullopt;
+      pixels.insert(pixels.end(), rows.data(), rows.data() + rowBytes);
     }
-    return result;
+    return Bitmap(static_cast<int>(w), static_cast<int>(h), 24, std::move(pixels));
   }
+  Bitmap result(static_cast<int>(w), static_cast<int>(h), 24);
   result.mask.resize(std::size_t(w) * h);
-  std::vector<std::uint8_t> rows(2 * rowBytes);
   for (std::uint32_t y = 0; y < h; ++y) {
     const std::uint8_t* in = filtered.data() + std::size_t(y) * (rowBytes + 1);
     std::uint8_t* row = rows.data() + (y % 2) * rowBytes;
