@@ -5,8 +5,9 @@
 #include <cstring>
 #include <iterator>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
+#define FRAMORA_LAYOUT_SSE2 1
 #endif
 
 namespace framora {
@@ -58,18 +59,21 @@ Rect differingBounds(const Rect& area, int w, const void* a, const void* b) {
 std::size_t markSame(const std::uint32_t* a, const std::uint32_t* b, std::uint8_t* out, int count) {
   std::size_t same = 0;
   int x = 0;
-#if defined(__SSE2__)
+#if defined(FRAMORA_LAYOUT_SSE2)
   const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
   const auto lanes = [&](int at) {
     const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
     const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
     return _mm_andnot_si128(_mm_cmpeq_epi32(p, zero), _mm_cmpeq_epi32(p, q));
   };
+  __m128i sums = zero;  // two 64-bit counts
   for (; x + 16 <= count; x += 16) {
     const __m128i m = _mm_packs_epi16(_mm_packs_epi32(lanes(x), lanes(x + 4)), _mm_packs_epi32(lanes(x + 8), lanes(x + 12)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_and_si128(m, one));
-    same += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(m))));
+    const __m128i flags = _mm_and_si128(m, one);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), flags);
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(flags, zero));
   }
+  same = static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) + static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
 #endif
   for (; x < count; ++x) {
     out[x] = a[x] == b[x] && a[x] != 0;
