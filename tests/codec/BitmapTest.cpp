@@ -1,4 +1,5 @@
 #include "codec/Bitmap.h"
+#include "codec/Error.h"
 #include "codec/RgbaImage.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,13 @@ TEST(Bitmap, PixelLooksUpPaletteAndGivesBlackBeyondIt) {
   b.row(0)[1] = 5;
   EXPECT_EQ(b.pixel(0, 0), (Rgb{10, 20, 30}));
   EXPECT_EQ(b.pixel(1, 0), (Rgb{0, 0, 0}));
+}
+
+TEST(Bitmap, TakesPixelsOnlyOfItsSize) {
+  const Bitmap b(2, 1, 24, {1, 2, 3, 4, 5, 6});
+  EXPECT_EQ(b.pixel(1, 0), (Rgb{4, 5, 6}));
+  for (const std::size_t bytes : {0, 5, 7})
+    EXPECT_THROW(Bitmap(2, 1, 24, std::vector<std::uint8_t>(bytes)), framora::CodecError) << bytes;
 }
 
 // Every pixel distinct, widths around the four-pixel steps, canvases smaller and larger than the picture.
