@@ -11,9 +11,6 @@
 
 namespace framora {
 
-// The quality that keeps every index the reduction chose (lossless); below it the encoding may
-// write other colours of the table where that saves more bits than the error it adds is worth.
-constexpr int kLosslessQuality = 100;
 // What the window and framora-cli use when no quality is given.
 constexpr int kDefaultBestQuality = 100;
 // The largest RGB distance a written pixel may have from its source (from the reduced colour

@@ -107,6 +107,12 @@ bool FrameLayout::Kept(int index) const {
   return index >= 0 && static_cast<std::size_t>(index) < kept_.size() && kept_[static_cast<std::size_t>(index)].kept;
 }
 
+bool FrameLayout::StandsAlone(int index) const {
+  const auto large = [&](std::size_t i) { return i >= kept_.size() || kept_[i].large; };
+  return index >= 0 && static_cast<std::size_t>(index) < kept_.size() && large(std::size_t(index)) &&
+         large(std::size_t(index) + 1);
+}
+
 void FrameLayout::start() {
   if (started_) return;
   const std::size_t n = pixels();

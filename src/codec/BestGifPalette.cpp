@@ -13,6 +13,9 @@ namespace framora {
 
 namespace {
 
+// Below full quality a frame that stands alone takes a table of its own only from this size
+// on: the table's 768 bytes are then a percent or two of what a photograph's frame takes.
+constexpr std::size_t kOwnTablePixels = 256 * 192;
 // A new table is taken only when it brings the frame's error below this share of the error
 // under the global one, and the global one is not already this close (mean squared distance per pixel).
 constexpr double kOwnTableGain = 0.6;
@@ -228,6 +231,7 @@ bool ClipAnalysis::Add(const RgbaImage& frame) {
   } else {
     k = KeptFrame();  // frees the storage too (assigning {} would keep it for every frame)
   }
+  k.large = !recording;
   kept_.push_back(std::move(k));
   return kept_.back().kept;
 }
@@ -293,7 +297,7 @@ void FrameReducer::DitherOnGlobal(const std::uint8_t* rgba, int width, const Rec
   giveBack(std::move(finder));
 }
 
-ReducedFrame FrameReducer::Reduce(const RgbaImage& frame) const {
+ReducedFrame FrameReducer::Reduce(const RgbaImage& frame, bool standsAlone) const {
   const std::size_t n = static_cast<std::size_t>(options_.width) * options_.height;
   ReducedFrame out;
   out.indices.resize(n);
@@ -341,13 +345,19 @@ ReducedFrame FrameReducer::Reduce(const RgbaImage& frame) const {
   bool useGlobal = !palette_.table.empty();
   if (useGlobal) {
     const double onGlobal = globalError(gather(2, anyClear));
-    // A frame the table serves about as well as the clip as a whole keeps it.
-    if (onGlobal > servedUpTo()) {
+    // A frame the table serves about as well as the clip as a whole keeps it, and a table of
+    // its own must bring a clear gain. Below full quality the coder fits each own table to the
+    // colours it writes and matches within it, so that on a frame no later one builds on (a
+    // photograph's in a slide show or a pan) any nearer table of its own gives a smaller file of
+    // less error.
+    const bool lossy = standsAlone && options_.quality < kLosslessQuality &&
+                       static_cast<std::size_t>(frame.width) * frame.height >= kOwnTablePixels;
+    if (onGlobal > (lossy ? kGlobalGoodEnough : servedUpTo())) {
       const ColorHistogram all = gather(1, anyClear);
       const double allPixels = std::max<double>(1.0, static_cast<double>(all.Pixels()));
       ownTable(all);
       const std::vector<Rgb> own(out.palette.begin() + 1, out.palette.end());
-      useGlobal = PaletteError(all, own) / allPixels >= kOwnTableGain * onGlobal;
+      useGlobal = PaletteError(all, own) / allPixels >= (lossy ? 1.0 : kOwnTableGain) * onGlobal;
       if (useGlobal) out.palette.clear();
     }
   } else {

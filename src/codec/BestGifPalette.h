@@ -20,13 +20,17 @@ namespace framora {
 
 enum class PaletteKind { Octree, Best };
 
+// The quality that keeps every index the reduction chose (lossless); below it the encoding may
+// write other colours of the table where that saves more bits than the error it adds is worth.
+constexpr int kLosslessQuality = 100;
+
 struct BestGifOptions {
   int width = 0, height = 0;  // the canvas; every frame comes at this size
   bool loop = true;
   int loopCount = 0;  // with loop: the loop block's count, 0 forever
   PaletteKind palette = PaletteKind::Best;
   bool shrink = true;
-  int quality = 100;            // of the encoding (codec/BestGifEncoding.h): 100 lossless
+  int quality = kLosslessQuality;  // of the encoding (codec/BestGifEncoding.h)
   std::uint64_t maxBytes = 0;   // > 0: the highest quality up to `quality` whose file fits
 };
 
@@ -42,6 +46,7 @@ struct ClipPalette {
 // need not be read again.
 struct KeptFrame {
   bool kept = false;
+  bool large = false;  // the first frame, or one that changed a quarter of the canvas or more
   Rect box;                                                     // around the changed pixels
   std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;   // changed pixels: first, count
   std::vector<std::uint8_t> rgba;                               // their source, run after run
@@ -88,7 +93,9 @@ public:
   const ClipPalette& Palette() const { return palette_; }
 
   // Safe on several threads at once.
-  ReducedFrame Reduce(const RgbaImage& frame) const;
+  // `standsAlone`: no later frame keeps this one's pixels (FrameLayout::StandsAlone), so that
+  // below full quality it may take a table of its own wherever that is nearer.
+  ReducedFrame Reduce(const RgbaImage& frame, bool standsAlone = false) const;
   // Whether the clip's table serves colours of this histogram (anyClear: some are transparent)
   // about as well as it serves the clip.
   bool GlobalServes(const ColorHistogram& histogram, bool anyClear) const;

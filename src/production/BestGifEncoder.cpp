@@ -64,8 +64,8 @@ struct KeptReduced : FrameWork {
 };
 } // namespace
 
-std::shared_ptr<FrameWork> BestGifEncoder::prepare(const Picture&, const RgbaImage& canvas) const {
-  return std::make_shared<Reduced>(reducer_->Reduce(canvas));
+std::shared_ptr<FrameWork> BestGifEncoder::prepare(int index, const Picture&, const RgbaImage& canvas) const {
+  return std::make_shared<Reduced>(reducer_->Reduce(canvas, layout_->StandsAlone(index)));
 }
 
 std::shared_ptr<FrameWork> BestGifEncoder::prepareKept(int index) const {
@@ -82,7 +82,8 @@ void BestGifEncoder::add(EncoderFrame frame) {
     layout_->AddKept(frame.index, frame.delayMs, prepared ? &prepared->reduction : nullptr);
   } else {
     auto* prepared = dynamic_cast<Reduced*>(frame.prepared.get());
-    ReducedFrame reduced = prepared ? std::move(prepared->frame) : reducer_->Reduce(frame.image);
+    ReducedFrame reduced =
+        prepared ? std::move(prepared->frame) : reducer_->Reduce(frame.image, layout_->StandsAlone(frame.index));
     layout_->Add(frame.image, std::move(reduced), frame.delayMs);
   }
   if (placed_)

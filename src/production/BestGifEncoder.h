@@ -26,7 +26,7 @@ public:
   bool wantsFirstPass() const override { return options_.palette == PaletteKind::Best; }
   bool look(const RgbaImage& frame) override { return analysis_->Add(frame); }
   void endFirstPass() override;
-  std::shared_ptr<FrameWork> prepare(const Picture& picture, const RgbaImage& canvas) const override;
+  std::shared_ptr<FrameWork> prepare(int index, const Picture& picture, const RgbaImage& canvas) const override;
   bool keeps(int index) const override { return layout_->Kept(index); }
   std::shared_ptr<FrameWork> prepareKept(int index) const override;
   void add(EncoderFrame frame) override;

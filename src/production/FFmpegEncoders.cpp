@@ -144,7 +144,7 @@ public:
   struct Converted : FrameWork {
     FramePtr frame;
   };
-  std::shared_ptr<FrameWork> prepare(const Picture&, const RgbaImage& frame) const override {
+  std::shared_ptr<FrameWork> prepare(int, const Picture&, const RgbaImage& frame) const override {
     if (!SizeFits(frame)) return nullptr;
     auto work = std::make_shared<Converted>();
     work->frame = Convert(frame);

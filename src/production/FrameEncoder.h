@@ -76,10 +76,10 @@ public:
   virtual bool wantsFirstPass() const { return false; }
   virtual bool look(const RgbaImage& /*frame*/) { return false; }
   virtual void endFirstPass() {}
-  // Work on one frame that needs no other frame, done on the build's workers after begin()
+  // Work on frame `index` that needs no other frame, done on the build's workers after begin()
   // (and the first pass); the result comes back with the frame in add(). `canvas` is empty
   // unless onCanvas().
-  virtual std::shared_ptr<FrameWork> prepare(const Picture& /*picture*/, const RgbaImage& /*canvas*/) const {
+  virtual std::shared_ptr<FrameWork> prepare(int /*index*/, const Picture& /*picture*/, const RgbaImage& /*canvas*/) const {
     return nullptr;
   }
   // Whether add() still needs the canvas of a frame prepare() made something of; if not, the

@@ -399,7 +399,7 @@ BuildResult GifBuilder::CreateAnimatedGif(const BuildInputs& inputs, const Outpu
     }
     try {
       if (shaping && !held) out.canvas = EditPicture(std::move(out.canvas), edits, k);
-      if (prepare) out.work = encoder.prepare(out.picture ? *out.picture : noPicture, out.canvas);
+      if (prepare) out.work = encoder.prepare(k, out.picture ? *out.picture : noPicture, out.canvas);
       if (out.work && !encoder.needsCanvasWhenPrepared()) out.canvas = {};
     } catch (const std::exception& e) {
       out.error = ErrorTextNaming(e, paths[static_cast<std::size_t>(sourceOf(k))], inputs.wording);

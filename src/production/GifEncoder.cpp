@@ -46,7 +46,7 @@ void ClassicGifEncoder::begin(const FrameEncoderSettings& settings) {
   autoTransIndex_ = -1;
 }
 
-std::shared_ptr<FrameWork> ClassicGifEncoder::prepare(const Picture& picture, const RgbaImage& canvas) const {
+std::shared_ptr<FrameWork> ClassicGifEncoder::prepare(int, const Picture& picture, const RgbaImage& canvas) const {
   if (canvas.pixels.empty()) return std::make_shared<Prepared>(Reduce(picture));
   // An edited frame: its colours in true colour (see-through pixels keep theirs; Transparent
   // picks its colour as in any frame).

@@ -20,7 +20,7 @@ public:
   bool onCanvas() const override { return false; }
   DelayRule delayRule() const override;
   void begin(const FrameEncoderSettings& settings) override;
-  std::shared_ptr<FrameWork> prepare(const Picture& picture, const RgbaImage& canvas) const override;
+  std::shared_ptr<FrameWork> prepare(int index, const Picture& picture, const RgbaImage& canvas) const override;
   void taken(const EncoderFrame& frame) override;
   void add(EncoderFrame frame) override;
   void endFrames() override;

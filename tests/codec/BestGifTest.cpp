@@ -51,11 +51,12 @@ struct Written {
 
 // Frames the writer kept from its first pass are added from there, as the build does, unless
 // `reread` hands every frame over again. Below full quality the global table is fitted to what
-// the frames show, as the build does, unless `fitTable` is false.
+// the frames show, as the build does, unless `fitTable` is false. The frames are reduced as for
+// `reducedFor` (default: `quality`).
 Written Write(const Clip& clip, PaletteKind palette, bool shrink, bool reread = false, int quality = kLosslessQuality,
-              bool fitTable = true) {
+              bool fitTable = true, std::optional<int> reducedFor = std::nullopt) {
   BestGifOptions options;
-  options.quality = quality;
+  options.quality = reducedFor.value_or(quality);
   options.width = clip.frames.front().width;
   options.height = clip.frames.front().height;
   options.palette = palette;
@@ -72,7 +73,7 @@ Written Write(const Clip& clip, PaletteKind palette, bool shrink, bool reread = 
     if (!reread && layout.Kept(int(i)))
       layout.AddKept(int(i), clip.delaysMs[i]);
     else
-      layout.Add(clip.frames[i], reducer.Reduce(clip.frames[i]), clip.delaysMs[i]);
+      layout.Add(clip.frames[i], reducer.Reduce(clip.frames[i], layout.StandsAlone(int(i))), clip.delaysMs[i]);
   }
   std::vector<std::vector<std::uint8_t>> encoded;
   const ClipPalette& clipPalette = reducer.Palette();
@@ -220,6 +221,17 @@ Clip ChangingNoise() {
   for (unsigned i = 0; i < 6; ++i) {
     c.frames.push_back(
         NoisyGradient(64, 48, 20 + i, 8, [](int x, int y) { return std::array<int, 3>{3 * x, 4 * y, 128 + 2 * (x - y)}; }));
+    c.delaysMs.push_back(100);
+  }
+  return c;
+}
+
+// A camera's frames at least the size of a small video, each new throughout.
+Clip CameraNoise() {
+  Clip c;
+  for (unsigned i = 0; i < 3; ++i) {
+    c.frames.push_back(
+        NoisyGradient(256, 192, 30 + i, 8, [](int x, int y) { return std::array<int, 3>{x, y, 255 - (x + y) / 2}; }));
     c.delaysMs.push_back(100);
   }
   return c;
@@ -411,9 +423,10 @@ TEST(BestGif, LossyFramesStayWithinTheBudgetOfTheSource) {
                         Case{"changing_noise", ChangingNoise, false}}) {
     const Clip clip = c.make();
     const Timeline source = SourceTimeline(clip);
-    const Written lossless = Write(clip, PaletteKind::Best, true);
     for (const int quality : {90, 50, 0}) {
       SCOPED_TRACE(std::string(c.name) + " at quality " + std::to_string(quality));
+      // The same reduction written losslessly: what a pixel may always show.
+      const Written lossless = Write(clip, PaletteKind::Best, true, false, kLosslessQuality, true, quality);
       const Written lossy = Write(clip, PaletteKind::Best, true, false, quality, false);
       ASSERT_TRUE(lossy.gif.ok) << lossy.gif.error;
       ASSERT_EQ(lossy.timeline.size(), source.size());
@@ -444,3 +457,42 @@ TEST(BestGif, LossyFramesStayWithinTheBudgetOfTheSource) {
             Write(SpotOnNoise(), PaletteKind::Best, true).bytes * 9 / 10);
 }
 
+
+
+// Losslessly a frame keeps the clip's table unless one of its own is much nearer. Below full
+// quality a camera's frames, each new throughout, take their own where it is nearer, unless
+// they are so small that the table would be a large share of them; drawn content, and noise
+// that later frames keep, stay on the clip's.
+TEST(BestGif, LossyFramesThatStandAloneTakeTheirOwnTable) {
+  struct Want {
+    Clip (*make)();
+    const char* lossless;
+    const char* lossy;
+  };
+  for (const Want& want : {Want{ScreenLike, "GGGGGGG", "GGGGGGG"}, Want{SpotOnNoise, "GGGGG", "GGGGG"},
+                           Want{ChangingNoise, "GGGGGG", "GGGGGG"}, Want{CameraNoise, "GGG", "ooo"}}) {
+    const Clip clip = want.make();
+    for (const int quality : {kLosslessQuality, 70}) {
+      BestGifOptions options;
+      options.quality = quality;
+      options.width = clip.frames.front().width;
+      options.height = clip.frames.front().height;
+      ClipAnalysis analysis(options);
+      for (const RgbaImage& f : clip.frames) analysis.Add(f);
+      ClipAnalysisResult result = std::move(analysis).Finish();
+      const FrameReducer reducer(options, std::move(result.palette));
+      const FrameLayout layout(reducer, std::move(result.kept));
+      std::string tables;  // G: the clip's, o: its own
+      for (std::size_t i = 0; i < clip.frames.size(); ++i)
+        tables += reducer.Reduce(clip.frames[i], layout.StandsAlone(int(i))).global ? 'G' : 'o';
+      EXPECT_EQ(tables, quality == kLosslessQuality ? want.lossless : want.lossy) << "quality " << quality;
+    }
+  }
+  // It pays: smaller, and no further from the source, than the same coding on the clip's table.
+  const Clip camera = CameraNoise();
+  const Timeline source = SourceTimeline(camera);
+  const Written own = Write(camera, PaletteKind::Best, true, false, 70);
+  const Written clips = Write(camera, PaletteKind::Best, true, false, 70, true, kLosslessQuality);
+  EXPECT_LT(own.bytes, clips.bytes);
+  EXPECT_LE(SquaredError(own.timeline, source), SquaredError(clips.timeline, source));
+}

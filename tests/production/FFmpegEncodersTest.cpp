@@ -123,7 +123,7 @@ TEST_P(EncoderRoundTrip, KeepsFramesDelaysLoopAndPixels) {
   for (int i = 0; i < static_cast<int>(delays.size()); ++i) {
     source.push_back(ClipFrame(c.width, c.height, i));
     EncoderFrame frame{.index = i, .image = source.back(), .delayMs = delays[static_cast<std::size_t>(i)]};
-    if (i % 2) frame.prepared = encoder->prepare(Picture(), frame.image);  // as the build's workers do
+    if (i % 2) frame.prepared = encoder->prepare(i, Picture(), frame.image);  // as the build's workers do
     encoder->add(std::move(frame));
   }
   encoder->finish(path);
