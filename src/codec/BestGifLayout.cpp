@@ -108,9 +108,9 @@ bool FrameLayout::Kept(int index) const {
 }
 
 bool FrameLayout::StandsAlone(int index) const {
-  const auto large = [&](std::size_t i) { return i >= kept_.size() || kept_[i].large; };
-  return index >= 0 && static_cast<std::size_t>(index) < kept_.size() && large(std::size_t(index)) &&
-         large(std::size_t(index) + 1);
+  const auto mostlyNew = [&](std::size_t i) { return i >= kept_.size() || kept_[i].mostlyNew; };
+  return index >= 0 && static_cast<std::size_t>(index) < kept_.size() && mostlyNew(std::size_t(index)) &&
+         mostlyNew(std::size_t(index) + 1);
 }
 
 void FrameLayout::start() {

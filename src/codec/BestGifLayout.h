@@ -49,8 +49,9 @@ public:
   // Whether frame `index` was kept by the analysis: AddKept then takes the place of reading,
   // reducing and adding it.
   bool Kept(int index) const;
-  // Whether the first pass found frame `index` and the one after it (if any) each changing a
-  // quarter of the canvas or more: no later frame keeps its pixels. Safe on several threads.
+  // Whether the first pass found frame `index` and the one after it (if any) each changing
+  // three quarters of the canvas or more: later frames keep little of its pixels. Safe on
+  // several threads.
   bool StandsAlone(int index) const;
   // delayMs >= 20 keeps its value to the hundredth, with the error carried.
   void Add(const RgbaImage& frame, ReducedFrame reduced, int delayMs);

@@ -207,8 +207,9 @@ bool ClipAnalysis::Add(const RgbaImage& frame) {
       colours.push_back(std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]);
     else
       histogram_.Add(p[0], p[1], p[2]);
+    ++changed;
     if (!recording) continue;
-    if (++changed * 4 >= n) {
+    if (changed * 4 >= n) {
       recording = false;
       continue;
     }
@@ -231,7 +232,7 @@ bool ClipAnalysis::Add(const RgbaImage& frame) {
   } else {
     k = KeptFrame();  // frees the storage too (assigning {} would keep it for every frame)
   }
-  k.large = !recording;
+  k.mostlyNew = changed * 4 >= n * 3;
   kept_.push_back(std::move(k));
   return kept_.back().kept;
 }

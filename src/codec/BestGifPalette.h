@@ -46,7 +46,7 @@ struct ClipPalette {
 // need not be read again.
 struct KeptFrame {
   bool kept = false;
-  bool large = false;  // the first frame, or one that changed a quarter of the canvas or more
+  bool mostlyNew = false;  // the first frame, or one that changed three quarters of the canvas or more
   Rect box;                                                     // around the changed pixels
   std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;   // changed pixels: first, count
   std::vector<std::uint8_t> rgba;                               // their source, run after run
@@ -93,7 +93,7 @@ public:
   const ClipPalette& Palette() const { return palette_; }
 
   // Safe on several threads at once.
-  // `standsAlone`: no later frame keeps this one's pixels (FrameLayout::StandsAlone), so that
+  // `standsAlone`: later frames keep little of this one's pixels (FrameLayout::StandsAlone), so that
   // below full quality it may take a table of its own wherever that is nearer.
   ReducedFrame Reduce(const RgbaImage& frame, bool standsAlone = false) const;
   // Whether the clip's table serves colours of this histogram (anyClear: some are transparent)

@@ -459,10 +459,27 @@ TEST(BestGif, LossyFramesStayWithinTheBudgetOfTheSource) {
 
 
 
+// A block of noise moving over a still noisy picture: each frame changes about two fifths of it.
+Clip BlockOverNoise() {
+  Clip c;
+  const RgbaImage still =
+      NoisyGradient(256, 192, 40, 8, [](int x, int y) { return std::array<int, 3>{x, y, 255 - (x + y) / 2}; });
+  const RgbaImage block =
+      NoisyGradient(160, 120, 41, 8, [](int x, int y) { return std::array<int, 3>{200 - x, 60 + y, x + y}; });
+  for (int i = 0; i < 4; ++i) {
+    RgbaImage f = still;
+    for (int y = 0; y < block.height; ++y)
+      std::copy_n(block.at(0, y), 4 * block.width, f.at(8 * i, 36 + y));
+    c.frames.push_back(f);
+    c.delaysMs.push_back(100);
+  }
+  return c;
+}
+
 // Losslessly a frame keeps the clip's table unless one of its own is much nearer. Below full
 // quality a camera's frames, each new throughout, take their own where it is nearer, unless
-// they are so small that the table would be a large share of them; drawn content, and noise
-// that later frames keep, stay on the clip's.
+// they are so small that the table would be a large share of them; drawn content, and pictures
+// that later frames keep much of, stay on the clip's.
 TEST(BestGif, LossyFramesThatStandAloneTakeTheirOwnTable) {
   struct Want {
     Clip (*make)();
@@ -470,7 +487,8 @@ TEST(BestGif, LossyFramesThatStandAloneTakeTheirOwnTable) {
     const char* lossy;
   };
   for (const Want& want : {Want{ScreenLike, "GGGGGGG", "GGGGGGG"}, Want{SpotOnNoise, "GGGGG", "GGGGG"},
-                           Want{ChangingNoise, "GGGGGG", "GGGGGG"}, Want{CameraNoise, "GGG", "ooo"}}) {
+                           Want{BlockOverNoise, "GGGG", "GGGG"}, Want{ChangingNoise, "GGGGGG", "GGGGGG"},
+                           Want{CameraNoise, "GGG", "ooo"}}) {
     const Clip clip = want.make();
     for (const int quality : {kLosslessQuality, 70}) {
       BestGifOptions options;
