@@ -351,14 +351,14 @@ ReducedFrame FrameReducer::Reduce(const RgbaImage& frame, bool standsAlone) cons
     // colours it writes and matches within it, so that on a frame no later one builds on (a
     // photograph's in a slide show or a pan) any nearer table of its own gives a smaller file of
     // less error.
-    const bool lossy = standsAlone && options_.quality < kLosslessQuality &&
-                       static_cast<std::size_t>(frame.width) * frame.height >= kOwnTablePixels;
-    if (onGlobal > (lossy ? kGlobalGoodEnough : servedUpTo())) {
+    const bool ownWhenNearer = standsAlone && options_.quality < kLosslessQuality &&
+                               static_cast<std::size_t>(frame.width) * frame.height >= kOwnTablePixels;
+    if (onGlobal > (ownWhenNearer ? kGlobalGoodEnough : servedUpTo())) {
       const ColorHistogram all = gather(1, anyClear);
       const double allPixels = std::max<double>(1.0, static_cast<double>(all.Pixels()));
       ownTable(all);
       const std::vector<Rgb> own(out.palette.begin() + 1, out.palette.end());
-      useGlobal = PaletteError(all, own) / allPixels >= (lossy ? 1.0 : kOwnTableGain) * onGlobal;
+      useGlobal = PaletteError(all, own) / allPixels >= (ownWhenNearer ? 1.0 : kOwnTableGain) * onGlobal;
       if (useGlobal) out.palette.clear();
     }
   } else {
