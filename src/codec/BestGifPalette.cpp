@@ -27,6 +27,10 @@ constexpr int kRounds = 3;  // k-means rounds
 // of its nearest entry takes it undithered and passes nothing on.
 constexpr int kErrorShare = 12;
 constexpr int kCloseEnough = 12;
+// ... and for a frame that stands alone on a table of its own below full quality, where the coder
+// carries its own error on and the table fits the frame closely: the reduction's dither is then
+// mostly noise the coder must fight (photographs: 0.2 dB more at quality 90 for the same bytes).
+constexpr int kAloneErrorShare = 6;
 // Frames of the first pass that change less than a quarter of the canvas are kept while they
 // take no more than this.
 constexpr std::size_t kKeptBudget = std::size_t(256) << 20;
@@ -39,7 +43,7 @@ constexpr std::size_t kKeptBudget = std::size_t(256) << 20;
 // may be null).
 void ditherRect(const std::uint8_t* rgba, int cw, const Rect& r, const std::vector<Rgb>& entries,
                 NearestColorFinder& finder, int first, int transparentIndex, const std::uint8_t* keep,
-                const std::uint8_t* previous, std::uint8_t* out) {
+                const std::uint8_t* previous, std::uint8_t* out, int share = kErrorShare) {
   const int w = r.width;
   DiffusionRows errors(w);
   for (int y = 0; y < r.height; ++y) {
@@ -90,7 +94,7 @@ void ditherRect(const std::uint8_t* rgba, int cw, const Rect& r, const std::vect
       const int q3[3] = {q.r, q.g, q.b};
       int behind[3], under[3], beyond[3];
       for (int k = 0; k < 3; ++k) {
-        const int err = (v[k] - q3[k]) * kErrorShare;
+        const int err = (v[k] - q3[k]) * share;
         ahead[k] = err * 7 / 16, behind[k] = err * 3 / 16, under[k] = err * 5 / 16, beyond[k] = err / 16;
       }
       errors.SpreadBelow(x, ltr ? 1 : -1, behind, under, beyond);
@@ -344,15 +348,15 @@ ReducedFrame FrameReducer::Reduce(const RgbaImage& frame, bool standsAlone) cons
   };
   bool anyClear = false;
   bool useGlobal = !palette_.table.empty();
+  // Below full quality the coder fits each own table to the colours it writes and matches
+  // within it, so that on a frame no later one builds on (a photograph's in a slide show or a
+  // pan) any nearer table of its own gives a smaller file of less error.
+  const bool ownWhenNearer = standsAlone && options_.quality < kLosslessQuality &&
+                             static_cast<std::size_t>(frame.width) * frame.height >= kOwnTablePixels;
   if (useGlobal) {
     const double onGlobal = globalError(gather(2, anyClear));
     // A frame the table serves about as well as the clip as a whole keeps it, and a table of
-    // its own must bring a clear gain. Below full quality the coder fits each own table to the
-    // colours it writes and matches within it, so that on a frame no later one builds on (a
-    // photograph's in a slide show or a pan) any nearer table of its own gives a smaller file of
-    // less error.
-    const bool ownWhenNearer = standsAlone && options_.quality < kLosslessQuality &&
-                               static_cast<std::size_t>(frame.width) * frame.height >= kOwnTablePixels;
+    // its own must bring a clear gain.
     if (onGlobal > (ownWhenNearer ? kGlobalGoodEnough : servedUpTo())) {
       const ColorHistogram all = gather(1, anyClear);
       const double allPixels = std::max<double>(1.0, static_cast<double>(all.Pixels()));
@@ -374,7 +378,8 @@ ReducedFrame FrameReducer::Reduce(const RgbaImage& frame, bool standsAlone) cons
     if (out.palette.size() == 1) out.palette.push_back(Rgb{});  // a wholly transparent frame
     const std::vector<Rgb> entries(out.palette.begin() + 1, out.palette.end());
     NearestColorFinder finder(entries);
-    ditherRect(frame.pixels.data(), frame.width, canvas, entries, finder, 1, 0, nullptr, nullptr, out.indices.data());
+    ditherRect(frame.pixels.data(), frame.width, canvas, entries, finder, 1, 0, nullptr, nullptr, out.indices.data(),
+               ownWhenNearer ? kAloneErrorShare : kErrorShare);
   }
   return out;
 }

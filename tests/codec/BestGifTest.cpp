@@ -513,4 +513,9 @@ TEST(BestGif, LossyFramesThatStandAloneTakeTheirOwnTable) {
   const Written clips = Write(camera, PaletteKind::Best, true, false, 70, true, kLosslessQuality);
   EXPECT_LT(own.bytes, clips.bytes);
   EXPECT_LE(SquaredError(own.timeline, source), SquaredError(clips.timeline, source));
+  // At a high quality such frames, dithered lightly on their own tables, come out smaller than
+  // the lossless file and no further from the source.
+  const Written lossless = Write(camera, PaletteKind::Best, true), high = Write(camera, PaletteKind::Best, true, false, 90);
+  EXPECT_LT(high.bytes, lossless.bytes);
+  EXPECT_LE(SquaredError(high.timeline, source), SquaredError(lossless.timeline, source));
 }
