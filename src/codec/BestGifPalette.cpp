@@ -23,6 +23,9 @@ constexpr double kGlobalGoodEnough = 0.5;
 // ... and a frame whose error under the global table is within this factor of the clip's keeps it.
 constexpr double kJump = 2.0;
 constexpr int kRounds = 3;  // k-means rounds
+// ... and rounds over the pixels themselves for a table a frame that stands alone takes below
+// full quality (photographs: about 0.05 dB more at the same bytes).
+constexpr int kPixelRounds = 4;
 // Dithering: share of the error passed on, in sixteenths; a pixel within this squared distance
 // of its nearest entry takes it undithered and passes nothing on.
 constexpr int kErrorShare = 12;
@@ -341,9 +344,10 @@ ReducedFrame FrameReducer::Reduce(const RgbaImage& frame, bool standsAlone) cons
       }
     return histogram;
   };
-  const auto ownTable = [&](const ColorHistogram& histogram) {
+  const auto ownTable = [&](const ColorHistogram& histogram, bool fitToPixels) {
     out.palette.assign(1, Rgb{});
-    const std::vector<Rgb> own = BuildPalette(histogram, 255, kRounds);
+    std::vector<Rgb> own = BuildPalette(histogram, 255, kRounds);
+    if (fitToPixels) FitToPixels(own, frame.pixels.data(), frame.pixels.size() / 4, kPixelRounds);
     out.palette.insert(out.palette.end(), own.begin(), own.end());
   };
   bool anyClear = false;
@@ -360,13 +364,13 @@ ReducedFrame FrameReducer::Reduce(const RgbaImage& frame, bool standsAlone) cons
     if (onGlobal > (ownWhenNearer ? kGlobalGoodEnough : servedUpTo())) {
       const ColorHistogram all = gather(1, anyClear);
       const double allPixels = std::max<double>(1.0, static_cast<double>(all.Pixels()));
-      ownTable(all);
+      ownTable(all, ownWhenNearer);
       const std::vector<Rgb> own(out.palette.begin() + 1, out.palette.end());
       useGlobal = PaletteError(all, own) / allPixels >= (ownWhenNearer ? 1.0 : kOwnTableGain) * onGlobal;
       if (useGlobal) out.palette.clear();
     }
   } else {
-    ownTable(gather(1, anyClear));
+    ownTable(gather(1, anyClear), ownWhenNearer);
   }
   out.global = useGlobal;
   const Rect canvas{0, 0, options_.width, options_.height};

@@ -3,6 +3,7 @@
 #include "codec/Ditherer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <mutex>
@@ -252,6 +253,33 @@ std::vector<Rgb> BuildPalette(const ColorHistogram& histogram, int maxColors, in
     if (!moved) break;
   }
   return palette;
+}
+
+void FitToPixels(std::vector<Rgb>& palette, const std::uint8_t* rgba, std::size_t count, int rounds) {
+  if (palette.empty()) return;
+  for (int round = 0; round < rounds; ++round) {
+    NearestColorFinder finder(palette);
+    std::vector<std::array<std::uint64_t, 4>> sums(palette.size());  // r, g, b, pixels
+    std::uint32_t last = 0xFFFFFFFFu;
+    std::size_t nearest = 0;
+    for (const std::uint8_t* p = rgba; p != rgba + 4 * count; p += 4) {
+      if (p[3] == 0) continue;
+      const std::uint32_t colour = (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+      if (colour != last) nearest = static_cast<std::size_t>(finder.Find(p[0], p[1], p[2])), last = colour;
+      auto& s = sums[nearest];
+      s[0] += p[0], s[1] += p[1], s[2] += p[2], ++s[3];
+    }
+    bool moved = false;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+      const std::uint64_t n = sums[i][3];
+      if (n == 0) continue;
+      const auto mean = [&](int k) { return static_cast<std::uint8_t>((sums[i][std::size_t(k)] + n / 2) / n); };
+      const Rgb m{mean(0), mean(1), mean(2)};
+      moved |= !(m == palette[i]);
+      palette[i] = m;
+    }
+    if (!moved) break;
+  }
 }
 
 double PaletteError(const ColorHistogram& histogram, const std::vector<Rgb>& palette) {

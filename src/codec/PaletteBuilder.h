@@ -81,6 +81,11 @@ private:
 // At most maxColors (1..256) colours for the histogram's pixels; empty for an empty histogram.
 std::vector<Rgb> BuildPalette(const ColorHistogram& histogram, int maxColors, int kmeansRounds = 3);
 
+// k-means over a picture's own pixels (RGBA, `count` of them; see-through ones left out): each
+// entry moves to the mean of the pixels nearest to it, `rounds` times. The histogram's 6-bit
+// cells blur colours that a table for one photograph has entries close enough to tell apart.
+void FitToPixels(std::vector<Rgb>& palette, const std::uint8_t* rgba, std::size_t count, int rounds);
+
 // Sum over the histogram's pixels of the squared distance to the nearest palette entry,
 // per pixel (cells stand at their means).
 double PaletteError(const ColorHistogram& histogram, const std::vector<Rgb>& palette);

@@ -94,4 +94,33 @@ TEST(PaletteBuilder, PastTheExactLimitColoursBecomeCellsWithExactMeans) {
   EXPECT_EQ(BuildPalette(h, 2), (std::vector<Rgb>{{15, 15, 4}, {240, 240, 252}}));
 }
 
+TEST(PaletteBuilder, FittingToPixelsMovesEntriesToTheMeansOfTheirOwnPixels) {
+  // RGBA pixels; the see-through one counts for nothing.
+  const std::vector<std::uint8_t> two = {2, 0, 0, 255, 5, 0, 0, 255, 90, 100, 100, 255, 96, 100, 100, 255, 250, 250, 250, 0};
+  const std::vector<std::uint8_t> line = {0, 0, 0, 255, 10, 0, 0, 255, 40, 0, 0, 255, 200, 0, 0, 255};
+  struct FitCase {
+    const char* name;
+    const std::vector<std::uint8_t>& pixels;
+    std::vector<Rgb> palette;
+    int rounds;
+    std::vector<Rgb> expected;
+  };
+  const std::vector<FitCase> cases = {
+      {"means rounded half up", two, {{0, 0, 0}, {100, 100, 100}}, 1, {{4, 0, 0}, {93, 100, 100}}},
+      {"an entry no pixel is nearest to stays", two, {{0, 0, 0}, {100, 100, 100}, {255, 0, 255}}, 1,
+       {{4, 0, 0}, {93, 100, 100}, {255, 0, 255}}},
+      {"one round", line, {{0, 0, 0}, {24, 0, 0}}, 1, {{5, 0, 0}, {120, 0, 0}}},
+      // Once the second entry has moved to 120, red 40 is nearer the first.
+      {"a second round moves pixels between entries", line, {{0, 0, 0}, {24, 0, 0}}, 2, {{17, 0, 0}, {200, 0, 0}}},
+      {"settled", line, {{0, 0, 0}, {24, 0, 0}}, 9, {{17, 0, 0}, {200, 0, 0}}},
+      {"no rounds", two, {{0, 0, 0}}, 0, {{0, 0, 0}}},
+  };
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Rgb> palette = c.palette;
+    FitToPixels(palette, c.pixels.data(), c.pixels.size() / 4, c.rounds);
+    EXPECT_EQ(palette, c.expected);
+  }
+}
+
 } // namespace
