@@ -173,9 +173,10 @@ private:
   // Bits a pixel at the full budget's error is worth.
   static constexpr double kBitsPerBudget = 8.0;
   // Share of a pixel's error passed on (down to none at low quality, where the error is large
-  // and passing it on costs more bits than it buys PSNR), and how many strings one code may
-  // look at: enough to see all that fit.
-  static constexpr float kDamp = 0.2f;
+  // and passing it on costs more bits than it buys PSNR; less than this lets smooth pictures
+  // band where a blur shows it), and how many strings one code may look at: enough to see all
+  // that fit.
+  static constexpr float kDamp = 0.3f;
   static constexpr int kVisits = 1000;
   static constexpr int kJudgeEvery = 256;
   static constexpr std::size_t kStarts = 64;
