@@ -18,6 +18,12 @@ namespace {
 constexpr int kMaxCode = 4095;
 // The error budget at quality 0 (an RGB distance), falling linearly to a small one near 100.
 constexpr double kBudgetAtZero = 70;
+// A pixel whose colour before the frame lies within this share of the budget of its source may be
+// left see-through at that error (a slow pan keeps most of its picture so), where it lies in a run
+// of at least kNearRun such or unchanged pixels along a row: scattered ones cost more bits than
+// they save, and farther ones leave smooth pictures standing in old colours a blur shows.
+constexpr double kNearShare = 0.4;
+constexpr std::size_t kNearRun = 64;
 
 // What may be written at a pixel: a colour near its own, only the transparent index (a
 // see-through pixel), or either (the pixel shows what is already on the screen, so the
@@ -80,9 +86,12 @@ public:
 
   // `source`: the pixels' true colours (RGB), or nullptr. `written`: the index written at
   // each pixel.
-  void Encode(const std::uint8_t* indices, const std::uint8_t* source, const Slot* slots, std::size_t count,
-              int minCodeSize, std::vector<std::uint8_t>& out, std::vector<std::uint8_t>& written) {
+  // `keyErrors`: per pixel, the error of leaving it see-through where its slot allows that (or
+  // nullptr: none).
+  void Encode(const std::uint8_t* indices, const std::uint8_t* source, const Slot* slots, const float* keyErrors,
+              std::size_t count, int minCodeSize, std::vector<std::uint8_t>& out, std::vector<std::uint8_t>& written) {
     indices_ = indices;
+    keyErrors_ = keyErrors;
     source_ = source;
     slots_ = slots;
     count_ = count;
@@ -214,7 +223,7 @@ private:
   bool fits(std::size_t k, int c, const Carry& in, float& error, Carry& out) const {
     const Slot s = slots_[k];
     if (c == key_ && s != Slot::Colour) {
-      error = 0;
+      error = keyErrors_ ? keyErrors_[k] : 0;
       out = {};
       return true;
     }
@@ -318,6 +327,7 @@ private:
   const std::uint8_t* indices_ = nullptr;
   const std::uint8_t* source_ = nullptr;
   const Slot* slots_ = nullptr;
+  const float* keyErrors_ = nullptr;
   std::size_t count_ = 0;
   std::int16_t child_[4096], sibling_[4096], parent_[4096];
   std::uint8_t pixel_[4096];
@@ -402,7 +412,7 @@ std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vec
     withKey = f.drawn;
     for (std::size_t i = 0; i < withKey.size(); ++i)
       if (f.unchanged[i]) withKey[i] = *f.transparentIndex;
-    consider(withKey, true);
+    if (!f.fewUnchanged) consider(withKey, true);
   }
   std::vector<std::uint8_t> lossyIndices;
   if (quality < kLosslessQuality) {
@@ -411,16 +421,43 @@ std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vec
     const bool usesKey = !f.unchanged.empty();
     const int size = sizeFor(usesKey ? withKey : f.drawn);
     std::vector<Slot> slots(f.drawn.size(), Slot::Colour);
+    std::vector<float> keyErrors;  // of leaving a pixel see-through; empty: none near
+    const bool near = usesKey && !f.before.empty() && !f.source.empty();
+    if (near) keyErrors.assign(f.drawn.size(), 0.0f);
+    const double nearBy = kNearShare * LossyErrorBudget(quality);
     for (std::size_t i = 0; i < slots.size(); ++i)
-      if (usesKey && f.unchanged[i])
+      if (usesKey && f.unchanged[i]) {
         slots[i] = Slot::Either;
-      else if (f.transparentIndex && f.drawn[i] == *f.transparentIndex)
+      } else if (f.transparentIndex && f.drawn[i] == *f.transparentIndex) {
         slots[i] = Slot::Key;
+      } else if (near && f.before[i] != 0) {
+        float d2 = 0;
+        for (int k = 0; k < 3; ++k) {
+          const float d = float((f.before[i] >> (16 - 8 * k)) & 0xFF) - f.source[3 * i + std::size_t(k)];
+          d2 += d * d;
+        }
+        if (d2 <= nearBy * nearBy) {
+          slots[i] = Slot::Either;
+          keyErrors[i] = d2;
+        }
+      }
+    if (near) {
+      const std::size_t width = std::size_t(f.rect.width);
+      for (std::size_t row = 0; row < slots.size(); row += width)
+        for (std::size_t i = row; i < row + width;) {
+          std::size_t end = i;
+          while (end < row + width && slots[end] == Slot::Either) ++end;
+          if (end - i < kNearRun)
+            for (std::size_t k = i; k < end; ++k)
+              if (!f.unchanged[k]) slots[k] = Slot::Colour;
+          i = std::max(end, i + 1);
+        }
+    }
     const int usable = static_cast<int>(std::min<std::size_t>(table.size(), std::size_t{1} << size));
     std::vector<std::uint8_t> out;
     std::make_unique<LossyLzw>(table, usable, f.transparentIndex, f.rect.width, quality)
-        ->Encode(f.drawn.data(), f.source.empty() ? nullptr : f.source.data(), slots.data(), f.drawn.size(), size, out,
-                 lossyIndices);
+        ->Encode(f.drawn.data(), f.source.empty() ? nullptr : f.source.data(), slots.data(),
+                 keyErrors.empty() ? nullptr : keyErrors.data(), f.drawn.size(), size, out, lossyIndices);
     keep(std::move(out), size, usesKey, lossyIndices);
   }
   std::vector<Rgb> ownTable;
@@ -470,10 +507,17 @@ std::vector<std::size_t> ShownColours::stale(const PlacedFrame& f) const {
   if (colour_.empty() || f.unchanged.empty() || f.source.empty()) return out;
   const std::vector<Rgb>& table = f.global ? *table_ : f.palette;
   const Rect& r = f.rect;
+  // Pixels whose colour before was only near their source may have been left see-through too.
+  const bool near = !f.before.empty();
   for (std::size_t k = 0; k < f.unchanged.size(); ++k) {
-    if (!f.unchanged[k]) continue;
+    if (!f.unchanged[k] && !near) continue;
     const std::uint32_t shown = colour_[std::size_t(r.y + int(k) / r.width) * std::size_t(width_) + std::size_t(r.x + int(k) % r.width)];
-    if (shown == 0 || f.drawn[k] >= table.size() || shown == ShownPixel(table[f.drawn[k]])) continue;
+    if (f.drawn[k] < table.size() && shown == ShownPixel(table[f.drawn[k]])) continue;
+    if (shown == 0) {
+      if (!f.unchanged[k]) out.push_back(k);
+      continue;
+    }
+    if (f.drawn[k] >= table.size()) continue;
     double d2 = 0;
     for (int i = 0; i < 3; ++i) {
       const double d = double((shown >> (16 - 8 * i)) & 0xFF) - f.source[3 * k + std::size_t(i)];
@@ -489,7 +533,10 @@ std::vector<std::uint8_t> ShownColours::Add(const PlacedFrame& f, std::vector<st
   const std::vector<std::size_t> old = stale(f);
   if (std::any_of(old.begin(), old.end(), [&](std::size_t k) { return written[k] == *f.transparentIndex; })) {
     PlacedFrame drawn = f;
-    for (std::size_t k : old) drawn.unchanged[k] = 0;
+    for (std::size_t k : old) {
+      drawn.unchanged[k] = 0;
+      if (!drawn.before.empty()) drawn.before[k] = 0;
+    }
     bytes = EncodePlacedFrame(drawn, *table_, quality_, &written);
     show(drawn, written);
   } else {

@@ -142,12 +142,21 @@ void FrameLayout::cut(PlacedFrame& f) {
     key = static_cast<std::uint8_t>(f.palette.size());
     f.palette.push_back(Rgb{});
   }
-  if (!options_.shrink || !key || static_cast<double>(unchanged) < kUnchangedWorthTrying * static_cast<double>(area)) {
+  // Below full quality pixels only near what was there may be left out too: the marks stay
+  // where the frame has a transparent index of its own already.
+  const bool few = static_cast<double>(unchanged) < kUnchangedWorthTrying * static_cast<double>(area);
+  if (!options_.shrink || !key || (few && (f.source.empty() || !f.transparentIndex))) {
     f.unchanged = {};
     return;
   }
+  f.fewUnchanged = few;
   f.transparentIndex = key;
   f.mostlyUnchanged = 2 * unchanged > area;
+  if (!f.source.empty()) {
+    f.before.resize(area);
+    for (int y = 0; y < r.height; ++y)
+      std::copy_n(&before_[static_cast<std::size_t>(r.y + y) * w + r.x], r.width, &f.before[static_cast<std::size_t>(y) * r.width]);
+  }
 }
 
 // The source of the rectangle the pending frame was placed with, on the rectangle it ended with;

@@ -27,12 +27,18 @@ struct PlacedFrame {
   std::vector<Rgb> palette;  // its own table (when not global)
   std::optional<std::uint8_t> transparentIndex;  // of the table, or appended to its own
   // The rectangle's indices, and which of its pixels show what was there before (these may be
-  // written as the transparent index instead; empty when that is not worth trying).
+  // written as the transparent index instead; empty when there is no transparent index, or
+  // when too few are unchanged to be worth trying and no lossy encoding may follow).
   std::vector<std::uint8_t> drawn, unchanged;
+  bool fewUnchanged = false;  // too few to try leaving them out losslessly
   bool mostlyUnchanged = false;
   // The rectangle's source pixels (RGB), where a lossy encoding may follow: BestGifOptions
   // asks for less than full quality or a size.
   std::vector<std::uint8_t> source;
+  // Where the source is and unchanged pixels are marked: what each pixel of the rectangle showed
+  // before the frame (ShownPixel; 0 where nothing), so that a lossy encoding may leave pixels
+  // see-through whose colour is still near enough.
+  std::vector<std::uint32_t> before;
 };
 
 // What a kept frame needs of its own, made on any thread before AddKept: whether the clip's

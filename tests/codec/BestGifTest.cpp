@@ -414,13 +414,30 @@ double SquaredError(const Timeline& seen, const Timeline& want) {
 
 } // namespace
 
+// A smooth picture growing a little brighter on every frame, under a camera's faint noise: few
+// pixels keep their reduced colour, but every one stays near what the frame before showed.
+Clip NearlyStill(int width, int height) {
+  Clip c;
+  for (unsigned i = 0; i < 4; ++i) {
+    const int light = 4 * int(i);
+    c.frames.push_back(NoisyGradient(width, height, 60 + i, 1, [&](int x, int y) {
+      return std::array<int, 3>{40 + light + 160 * x / width, 60 + light + 120 * y / height,
+                                100 + light + 100 * (x + y) / (width + height)};
+    }));
+    c.delaysMs.push_back(100);
+  }
+  return c;
+}
+Clip SmallNearlyStill() { return NearlyStill(128, 96); }
+Clip LargeNearlyStill() { return NearlyStill(256, 192); }
+
 // Below full quality every pixel a viewer sees keeps the reduced clip's colour or lies within
 // the error budget of its source (on the table before it is fitted); see-through pixels stay
 // see-through, the file never grows, and the fitted table only lowers the error.
 TEST(BestGif, LossyFramesStayWithinTheBudgetOfTheSource) {
   for (const Case& c : {Case{"spot_on_noise", SpotOnNoise, false}, Case{"scene_change", SceneChange, false},
                         Case{"user_transparency", UserTransparency, true}, Case{"wide_noise", WideNoise, false},
-                        Case{"changing_noise", ChangingNoise, false}}) {
+                        Case{"changing_noise", ChangingNoise, false}, Case{"nearly_still", SmallNearlyStill, false}}) {
     const Clip clip = c.make();
     const Timeline source = SourceTimeline(clip);
     for (const int quality : {90, 50, 0}) {
@@ -458,6 +475,23 @@ TEST(BestGif, LossyFramesStayWithinTheBudgetOfTheSource) {
 }
 
 
+
+
+// Below full quality a pixel still near what the frame before showed may be left see-through, on
+// the clip's table and on a frame's own (where no pixel is unchanged, so that only a lossy coding
+// leaves any out).
+TEST(BestGif, LossyFramesLeaveWhatIsNearlyShownSeeThrough) {
+  const auto seeThrough = [](const DecodedFrame& f) {
+    return std::count(f.indices.begin(), f.indices.end(), f.transparentIndex < 0 ? -1 : f.transparentIndex);
+  };
+  for (Clip (*make)() : {SmallNearlyStill, LargeNearlyStill}) {
+    const Clip clip = make();
+    const Written lossless = Write(clip, PaletteKind::Best, true), lossy = Write(clip, PaletteKind::Best, true, false, 50);
+    ASSERT_TRUE(lossless.gif.ok && lossy.gif.ok);
+    EXPECT_EQ(seeThrough(lossless.gif.frames[1]), 0);
+    EXPECT_GT(4 * seeThrough(lossy.gif.frames[1]), 3 * std::ptrdiff_t(lossy.gif.frames[1].indices.size()));
+  }
+}
 
 // A block of noise moving over a still noisy picture: each frame changes about two fifths of it.
 Clip BlockOverNoise() {
