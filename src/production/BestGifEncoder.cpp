@@ -145,9 +145,9 @@ std::vector<Rgb> BestGifEncoder::tableFor(const ShownColours& shown) const {
 }
 
 namespace {
-// A placed frame in the scratch file: these fields, then its palette, drawn, unchanged and source.
-enum Field { kX, kY, kWidth, kHeight, kDisposal, kDelay, kGlobal, kTransparent, kMostlyUnchanged,
-             kPaletteSize, kDrawnSize, kUnchangedSize, kSourceSize, kFields };
+// A placed frame in the scratch file: these fields, then its palette, drawn, unchanged, source and before.
+enum Field { kX, kY, kWidth, kHeight, kDisposal, kDelay, kGlobal, kTransparent, kFewUnchanged, kMostlyUnchanged,
+             kPaletteSize, kDrawnSize, kUnchangedSize, kSourceSize, kBeforeSize, kFields };
 static_assert(sizeof(Rgb) == 3);
 
 template <typename T>
@@ -168,16 +168,18 @@ void BestGifEncoder::placeFinished(const std::vector<PlacedFrame>& frames) {
   for (const PlacedFrame& f : frames) {
     const std::int64_t fields[kFields] = {
         f.rect.x, f.rect.y, f.rect.width, f.rect.height, f.disposal, f.delay, f.global,
-        f.transparentIndex ? *f.transparentIndex : -1, f.mostlyUnchanged,
+        f.transparentIndex ? *f.transparentIndex : -1, f.fewUnchanged, f.mostlyUnchanged,
         std::int64_t(f.palette.size()), std::int64_t(f.drawn.size()), std::int64_t(f.unchanged.size()),
-        std::int64_t(f.source.size())};
+        std::int64_t(f.source.size()), std::int64_t(f.before.size())};
     placed_->Append(reinterpret_cast<const std::uint8_t*>(fields), sizeof fields);
     PutBytes(*placed_, f.palette);
     PutBytes(*placed_, f.drawn);
     PutBytes(*placed_, f.unchanged);
     PutBytes(*placed_, f.source);
+    PutBytes(*placed_, f.before);
     placedAt_.push_back(placedAt_.back() + static_cast<off_t>(sizeof fields + f.palette.size() * sizeof(Rgb) +
-                                                              f.drawn.size() + f.unchanged.size() + f.source.size()));
+                                                              f.drawn.size() + f.unchanged.size() + f.source.size() +
+                                                              f.before.size() * sizeof(std::uint32_t)));
   }
 }
 
@@ -192,11 +194,13 @@ PlacedFrame BestGifEncoder::placedFrame(std::size_t index) const {
   f.delay = int(fields[kDelay]);
   f.global = fields[kGlobal] != 0;
   if (fields[kTransparent] >= 0) f.transparentIndex = static_cast<std::uint8_t>(fields[kTransparent]);
+  f.fewUnchanged = fields[kFewUnchanged] != 0;
   f.mostlyUnchanged = fields[kMostlyUnchanged] != 0;
   GetBytes(*placed_, f.palette, fields[kPaletteSize], at);
   GetBytes(*placed_, f.drawn, fields[kDrawnSize], at);
   GetBytes(*placed_, f.unchanged, fields[kUnchangedSize], at);
   GetBytes(*placed_, f.source, fields[kSourceSize], at);
+  GetBytes(*placed_, f.before, fields[kBeforeSize], at);
   return f;
 }
 
