@@ -507,10 +507,11 @@ std::vector<std::size_t> ShownColours::stale(const PlacedFrame& f) const {
   if (colour_.empty() || f.unchanged.empty() || f.source.empty()) return out;
   const std::vector<Rgb>& table = f.global ? *table_ : f.palette;
   const Rect& r = f.rect;
-  // Pixels whose colour before was only near their source may have been left see-through too.
+  // Pixels whose colour before was only near their source may have been left see-through too
+  // (those the frame itself shows see-through are meant to be).
   const bool near = !f.before.empty();
   for (std::size_t k = 0; k < f.unchanged.size(); ++k) {
-    if (!f.unchanged[k] && !near) continue;
+    if (!f.unchanged[k] && (!near || (f.transparentIndex && f.drawn[k] == *f.transparentIndex))) continue;
     const std::uint32_t shown = colour_[std::size_t(r.y + int(k) / r.width) * std::size_t(width_) + std::size_t(r.x + int(k) % r.width)];
     if (f.drawn[k] < table.size() && shown == ShownPixel(table[f.drawn[k]])) continue;
     if (shown == 0) {
