@@ -113,6 +113,11 @@ bool FrameLayout::StandsAlone(int index) const {
          mostlyNew(std::size_t(index) + 1);
 }
 
+bool FrameLayout::Lasts(int index) const {
+  const auto nearlyStill = [&](std::size_t i) { return i < kept_.size() && kept_[i].nearlyStill; };
+  return index >= 0 && !nearlyStill(std::size_t(index)) && nearlyStill(std::size_t(index) + 1);
+}
+
 void FrameLayout::start() {
   if (started_) return;
   const std::size_t n = pixels();
@@ -257,6 +262,7 @@ void FrameLayout::place(const Rect& region, const std::vector<std::uint8_t>& reg
   lastGlobal_ = onGlobal;
 
   PlacedFrame f;
+  f.lasting = Lasts(index_);
   f.global = onGlobal;
   f.palette = std::move(palette);
   f.transparentIndex = transparentIndex;
@@ -281,6 +287,11 @@ void FrameLayout::place(const Rect& region, const std::vector<std::uint8_t>& reg
 }
 
 void FrameLayout::Add(const RgbaImage& frame, ReducedFrame reduced, int delayMs) {
+  ++index_;
+  add(frame, std::move(reduced), delayMs);
+}
+
+void FrameLayout::add(const RgbaImage& frame, ReducedFrame reduced, int delayMs) {
   const int w = options_.width;
   start();
   // On the same table, a pixel whose source did not change keeps its index: no crawling noise,
@@ -338,6 +349,7 @@ KeptReduction FrameLayout::ReduceKept(int index) const {
 }
 
 void FrameLayout::AddKept(int index, int delayMs, const KeptReduction* reduced) {
+  index_ = index;
   start();
   const KeptFrame& k = kept_.at(static_cast<std::size_t>(index));
   const KeptReduction own = reduced ? KeptReduction{} : ReduceKept(index);
@@ -351,7 +363,7 @@ void FrameLayout::AddKept(int index, int delayMs, const KeptReduction* reduced) 
     forEachRun(k, [&](std::size_t pixel, std::size_t n, std::size_t at) {
       std::memcpy(&frame.pixels[4 * pixel], &k.rgba[4 * at], 4 * n);
     });
-    Add(frame, reducer_.Reduce(frame), delayMs);
+    add(frame, reducer_.Reduce(frame), delayMs);
     return;
   }
   // Pixels that did not change keep their index.

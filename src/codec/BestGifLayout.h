@@ -39,6 +39,9 @@ struct PlacedFrame {
   // before the frame (ShownPixel; 0 where nothing), so that a lossy encoding may leave pixels
   // see-through whose colour is still near enough.
   std::vector<std::uint32_t> before;
+  // Later frames keep most of its pixels nearly as they are (FrameLayout::Lasts), so that below
+  // full quality it is worth drawing closer to its source.
+  bool lasting = false;
 };
 
 // What a kept frame needs of its own, made on any thread before AddKept: whether the clip's
@@ -59,6 +62,9 @@ public:
   // three quarters of the canvas or more: later frames keep little of its pixels. Safe on
   // several threads.
   bool StandsAlone(int index) const;
+  // Whether the first pass found the frame after `index` nearly still and frame `index` itself
+  // not (or the first): what it draws is seen for longer than one frame.
+  bool Lasts(int index) const;
   // delayMs >= 20 keeps its value to the hundredth, with the error carried.
   void Add(const RgbaImage& frame, ReducedFrame reduced, int delayMs);
   // Safe on several threads at once.
@@ -76,6 +82,7 @@ private:
   std::size_t pixels() const;
   Rect canvas() const;
   void start();
+  void add(const RgbaImage& frame, ReducedFrame reduced, int delayMs);
   void cut(PlacedFrame& f);
   void cutSource(PlacedFrame& f) const;
   void flushPending(const Rect& region, const Shown* shown);
@@ -86,6 +93,7 @@ private:
   BestGifOptions options_;
   std::vector<KeptFrame> kept_;
   std::vector<PlacedFrame> frames_;
+  int index_ = -1;  // of the frame being added
   // The last frame added, on the whole canvas: its source, its indices and what it shows.
   bool started_ = false;
   std::vector<std::uint8_t> source_;

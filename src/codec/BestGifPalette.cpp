@@ -37,6 +37,18 @@ constexpr int kAloneErrorShare = 6;
 // Frames of the first pass that change less than a quarter of the canvas are kept while they
 // take no more than this.
 constexpr std::size_t kKeptBudget = std::size_t(256) << 20;
+// A frame is nearly still when at most a tenth of the canvas moved farther than this RGB distance
+// from the frame before (a slow pan over a photograph: under a twentieth).
+constexpr int kStillDistance = 16;
+constexpr std::size_t kMovedShare = 10;
+
+bool Moved(const std::uint8_t* p, const std::uint8_t* q) {
+  if (p[3] != q[3]) return true;
+  if (p[3] == 0) return false;
+  int d2 = 0;
+  for (int k = 0; k < 3; ++k) d2 += (int(p[k]) - q[k]) * (int(p[k]) - q[k]);
+  return d2 > kStillDistance * kStillDistance;
+}
 
 // Serpentine Floyd–Steinberg over the rectangle r of a canvas of RGBA pixels (width cw) onto
 // the entries (palette[first..], searched by the finder), with damped error; where the entry
@@ -186,6 +198,8 @@ bool ClipAnalysis::Add(const RgbaImage& frame) {
   std::vector<std::uint32_t> colours;  // for the counting thread, in pixel order
   bool recording = !first;
   std::size_t changed = 0;
+  const bool lossy = options_.quality < kLosslessQuality || options_.maxBytes > 0;
+  std::size_t moved = 0;  // counted only where a lossy encoding may follow
   int x0 = w, x1 = -1, y0 = -1, y1 = -1;
   constexpr std::size_t kBlock = 16;  // unchanged stretches are skipped a block at a time
   std::size_t rowEnd = 0;             // of the row the last comparison covered
@@ -206,6 +220,7 @@ bool ClipAnalysis::Add(const RgbaImage& frame) {
     }
     if (!first) {
       if (std::memcmp(p, &previous_[i * 4], 4) == 0) continue;
+      if (lossy && Moved(p, &previous_[i * 4])) ++moved;
       std::memcpy(&previous_[i * 4], p, 4);  // only what changed is copied
     }
     if (p[3] == 0)
@@ -240,6 +255,7 @@ bool ClipAnalysis::Add(const RgbaImage& frame) {
     k = KeptFrame();  // frees the storage too (assigning {} would keep it for every frame)
   }
   k.mostlyNew = changed * 4 >= n * 3;
+  k.nearlyStill = lossy && !first && moved * kMovedShare <= n;
   kept_.push_back(std::move(k));
   return kept_.back().kept;
 }

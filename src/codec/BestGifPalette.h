@@ -47,6 +47,8 @@ struct ClipPalette {
 struct KeptFrame {
   bool kept = false;
   bool mostlyNew = false;  // the first frame, or one that changed three quarters of the canvas or more
+  // Below full quality or under a size: one whose pixels lie mostly near those of the frame before.
+  bool nearlyStill = false;
   Rect box;                                                     // around the changed pixels
   std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;   // changed pixels: first, count
   std::vector<std::uint8_t> rgba;                               // their source, run after run

@@ -493,6 +493,28 @@ TEST(BestGif, LossyFramesLeaveWhatIsNearlyShownSeeThrough) {
   }
 }
 
+// Below full quality a frame that the next ones keep nearly as it is gets drawn closer to its
+// source than it would be alone, for its error is seen on every frame that keeps it; the first
+// of frames new throughout is drawn as it would be alone.
+TEST(BestGif, LossyFramesThatLaterFramesKeepAreDrawnCloser) {
+  const auto firstFrameError = [](const Clip& clip) {
+    const Written w = Write(clip, PaletteKind::Best, true, false, 50);
+    EXPECT_TRUE(w.gif.ok) << w.gif.error;
+    return SquaredError({w.timeline.front()}, {SourceTimeline(clip).front()});
+  };
+  for (const bool kept : {true, false}) {
+    const Clip clip = kept ? LargeNearlyStill() : CameraNoise();
+    Clip alone;
+    alone.frames = {clip.frames.front()};
+    alone.delaysMs = {clip.delaysMs.front()};
+    const double inClip = firstFrameError(clip), byItself = firstFrameError(alone);
+    if (kept)
+      EXPECT_LT(2 * inClip, byItself);
+    else
+      EXPECT_EQ(inClip, byItself);
+  }
+}
+
 // A block of noise moving over a still noisy picture: each frame changes about two fifths of it.
 Clip BlockOverNoise() {
   Clip c;
