@@ -26,7 +26,7 @@ constexpr double kNearShare = 0.4;
 constexpr std::size_t kNearRun = 64;
 // A frame later frames keep nearly as it is (PlacedFrame::lasting) is encoded this share of the
 // way from the quality asked for to full quality: its error is seen on every frame that keeps it
-// (a slow pan at quality 50: 0.8 dB more over the clip for 12 % more bytes).
+// (a slow pan at quality 50: 1.8 dB more over the clip for 12 % more bytes).
 constexpr int kLastingShare = 17, kLastingOf = 20;
 
 // What may be written at a pixel: a colour near its own, only the transparent index (a
