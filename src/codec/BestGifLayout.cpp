@@ -113,10 +113,11 @@ bool FrameLayout::StandsAlone(int index) const {
          mostlyNew(std::size_t(index) + 1);
 }
 
-bool FrameLayout::Lasts(int index) const {
-  const auto nearlyStill = [&](std::size_t i) { return i < kept_.size() && kept_[i].nearlyStill; };
-  return index >= 0 && !nearlyStill(std::size_t(index)) && nearlyStill(std::size_t(index) + 1);
+bool FrameLayout::NearlyStill(int index) const {
+  return index >= 0 && static_cast<std::size_t>(index) < kept_.size() && kept_[static_cast<std::size_t>(index)].nearlyStill;
 }
+
+bool FrameLayout::Lasts(int index) const { return index >= 0 && !NearlyStill(index) && NearlyStill(index + 1); }
 
 void FrameLayout::start() {
   if (started_) return;
@@ -263,6 +264,7 @@ void FrameLayout::place(const Rect& region, const std::vector<std::uint8_t>& reg
 
   PlacedFrame f;
   f.lasting = Lasts(index_);
+  f.nearlyStill = NearlyStill(index_);
   f.global = onGlobal;
   f.palette = std::move(palette);
   f.transparentIndex = transparentIndex;

@@ -42,6 +42,8 @@ struct PlacedFrame {
   // Later frames keep most of its pixels nearly as they are (FrameLayout::Lasts), so that below
   // full quality it is worth drawing closer to its source.
   bool lasting = false;
+  // Its pixels lie mostly near the frame before's (KeptFrame::nearlyStill): a slow pan, a fade.
+  bool nearlyStill = false;
 };
 
 // What a kept frame needs of its own, made on any thread before AddKept: whether the clip's
@@ -65,6 +67,7 @@ public:
   // Whether the first pass found the frame after `index` nearly still and frame `index` itself
   // not (or the first): what it draws is seen for longer than one frame.
   bool Lasts(int index) const;
+  bool NearlyStill(int index) const;  // KeptFrame::nearlyStill
   // delayMs >= 20 keeps its value to the hundredth, with the error carried.
   void Add(const RgbaImage& frame, ReducedFrame reduced, int delayMs);
   // Safe on several threads at once.

@@ -146,8 +146,8 @@ std::vector<Rgb> BestGifEncoder::tableFor(const ShownColours& shown) const {
 
 namespace {
 // A placed frame in the scratch file: these fields, then its palette, drawn, unchanged, source and before.
-enum Field { kX, kY, kWidth, kHeight, kDisposal, kDelay, kGlobal, kTransparent, kFewUnchanged, kMostlyUnchanged, kLasting,
-             kPaletteSize, kDrawnSize, kUnchangedSize, kSourceSize, kBeforeSize, kFields };
+enum Field { kX, kY, kWidth, kHeight, kDisposal, kDelay, kGlobal, kTransparent, kFewUnchanged, kMostlyUnchanged,
+             kLasting, kNearlyStill, kPaletteSize, kDrawnSize, kUnchangedSize, kSourceSize, kBeforeSize, kFields };
 static_assert(sizeof(Rgb) == 3);
 
 template <typename T>
@@ -168,7 +168,7 @@ void BestGifEncoder::placeFinished(const std::vector<PlacedFrame>& frames) {
   for (const PlacedFrame& f : frames) {
     const std::int64_t fields[kFields] = {
         f.rect.x, f.rect.y, f.rect.width, f.rect.height, f.disposal, f.delay, f.global,
-        f.transparentIndex ? *f.transparentIndex : -1, f.fewUnchanged, f.mostlyUnchanged, f.lasting,
+        f.transparentIndex ? *f.transparentIndex : -1, f.fewUnchanged, f.mostlyUnchanged, f.lasting, f.nearlyStill,
         std::int64_t(f.palette.size()), std::int64_t(f.drawn.size()), std::int64_t(f.unchanged.size()),
         std::int64_t(f.source.size()), std::int64_t(f.before.size())};
     placed_->Append(reinterpret_cast<const std::uint8_t*>(fields), sizeof fields);
@@ -197,6 +197,7 @@ PlacedFrame BestGifEncoder::placedFrame(std::size_t index) const {
   f.fewUnchanged = fields[kFewUnchanged] != 0;
   f.mostlyUnchanged = fields[kMostlyUnchanged] != 0;
   f.lasting = fields[kLasting] != 0;
+  f.nearlyStill = fields[kNearlyStill] != 0;
   GetBytes(*placed_, f.palette, fields[kPaletteSize], at);
   GetBytes(*placed_, f.drawn, fields[kDrawnSize], at);
   GetBytes(*placed_, f.unchanged, fields[kUnchangedSize], at);

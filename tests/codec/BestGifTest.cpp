@@ -474,22 +474,58 @@ TEST(BestGif, LossyFramesStayWithinTheBudgetOfTheSource) {
             Write(SpotOnNoise(), PaletteKind::Best, true).bytes * 9 / 10);
 }
 
+// A textured picture growing brighter by 7 on every frame: nearly still, but each frame lies
+// farther from the one before than two fifths of the budget at quality 70.
+Clip FadingTexture() {
+  Clip c;
+  for (int i = 0; i < 4; ++i) {
+    c.frames.push_back(NoisyGradient(256, 192, 90, 12, [&](int x, int y) {
+      return std::array<int, 3>{60 + 7 * i + x / 2, 60 + 7 * i + y / 2, 120 + 7 * i};
+    }));
+    c.delaysMs.push_back(100);
+  }
+  return c;
+}
 
-
+// Under a block of fresh noise on every frame, a quarter of the canvas: frames that are no longer
+// nearly still throughout.
+Clip NoiseOver(Clip c) {
+  for (unsigned i = 0; i < c.frames.size(); ++i) {
+    const RgbaImage block = NoisyGradient(128, 96, 70 + i, 60, [](int, int) { return std::array<int, 3>{128, 128, 128}; });
+    for (int y = 0; y < block.height; ++y) std::copy_n(block.at(0, y), 4 * block.width, c.frames[i].at(64, 48 + y));
+  }
+  return c;
+}
 
 // Below full quality a pixel still near what the frame before showed may be left see-through, on
 // the clip's table and on a frame's own (where no pixel is unchanged, so that only a lossy coding
-// leaves any out).
+// leaves any out): within two fifths of the budget, or within all of it where the frame is nearly
+// still throughout.
 TEST(BestGif, LossyFramesLeaveWhatIsNearlyShownSeeThrough) {
-  const auto seeThrough = [](const DecodedFrame& f) {
-    return std::count(f.indices.begin(), f.indices.end(), f.transparentIndex < 0 ? -1 : f.transparentIndex);
+  struct Case {
+    Clip (*make)();
+    int quality;
+    int percent;  // of the second frame's pixels see-through: more than this, or (negative) fewer
   };
-  for (Clip (*make)() : {SmallNearlyStill, LargeNearlyStill}) {
-    const Clip clip = make();
-    const Written lossless = Write(clip, PaletteKind::Best, true), lossy = Write(clip, PaletteKind::Best, true, false, 50);
+  const Case cases[] = {{SmallNearlyStill, 50, 75},
+                        {LargeNearlyStill, 50, 75},
+                        {FadingTexture, 70, 50},
+                        {+[] { return NoiseOver(LargeNearlyStill()); }, 50, 50},
+                        {+[] { return NoiseOver(FadingTexture()); }, 70, -5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("case " + std::to_string(&c - cases));
+    const Clip clip = c.make();
+    const Written lossless = Write(clip, PaletteKind::Best, true), lossy = Write(clip, PaletteKind::Best, true, false, c.quality);
     ASSERT_TRUE(lossless.gif.ok && lossy.gif.ok);
-    EXPECT_EQ(seeThrough(lossless.gif.frames[1]), 0);
-    EXPECT_GT(4 * seeThrough(lossy.gif.frames[1]), 3 * std::ptrdiff_t(lossy.gif.frames[1].indices.size()));
+    const auto percentSeeThrough = [](const DecodedFrame& f) {
+      const auto n = std::count(f.indices.begin(), f.indices.end(), f.transparentIndex < 0 ? -1 : f.transparentIndex);
+      return 100.0 * double(n) / double(f.indices.size());
+    };
+    EXPECT_EQ(percentSeeThrough(lossless.gif.frames[1]), 0);
+    if (c.percent > 0)
+      EXPECT_GT(percentSeeThrough(lossy.gif.frames[1]), c.percent);
+    else
+      EXPECT_LT(percentSeeThrough(lossy.gif.frames[1]), -c.percent);
   }
 }
 
