@@ -22,11 +22,11 @@ constexpr double kBudgetAtZero = 70;
 // left see-through at that error (a slow pan keeps most of its picture so), where it lies in a run
 // of at least kNearRun such or unchanged pixels along a row: scattered ones cost more bits than
 // they save, and farther ones leave smooth pictures standing in old colours a blur shows. In a
-// frame that is nearly still throughout (a slow pan) the whole budget is taken: there the old
-// colours are what a viewer expects (the pan: 0.78 of the size at quality 90 with it, 0.96 without).
+// frame that is nearly still throughout (a slow pan, a fade) the whole budget is taken and shorter
+// runs do: there the old colours are what a viewer expects.
 constexpr double kNearShare = 0.4;
 constexpr double kStillNearShare = 1.0;
-constexpr std::size_t kNearRun = 64;
+constexpr std::size_t kNearRun = 64, kStillNearRun = 32;
 // A frame later frames keep nearly as it is (PlacedFrame::lasting) is encoded this share of the
 // way from the quality asked for to full quality: its error is seen on every frame that keeps it
 // (a slow pan at quality 50: 1.8 dB more over the clip for 12 % more bytes).
@@ -456,7 +456,7 @@ std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vec
         for (std::size_t i = row; i < row + width;) {
           std::size_t end = i;
           while (end < row + width && slots[end] == Slot::Either) ++end;
-          if (end - i < kNearRun)
+          if (end - i < (f.nearlyStill ? kStillNearRun : kNearRun))
             for (std::size_t k = i; k < end; ++k)
               if (!f.unchanged[k]) slots[k] = Slot::Colour;
           i = std::max(end, i + 1);
@@ -538,8 +538,19 @@ std::vector<std::size_t> ShownColours::stale(const PlacedFrame& f) const {
   return out;
 }
 
-std::vector<std::uint8_t> ShownColours::Add(const PlacedFrame& f, std::vector<std::uint8_t> bytes,
+bool EncodedInOrder(const PlacedFrame& f, int quality) {
+  return quality < kLosslessQuality && f.nearlyStill && !f.before.empty();
+}
+
+std::vector<std::uint8_t> ShownColours::Add(PlacedFrame f, std::vector<std::uint8_t> bytes,
                                             std::vector<std::uint8_t> written) {
+  if (bytes.empty()) {
+    if (!colour_.empty() && !f.before.empty())
+      for (int y = 0; y < f.rect.height; ++y)
+        std::copy_n(&colour_[std::size_t(f.rect.y + y) * std::size_t(width_) + std::size_t(f.rect.x)], f.rect.width,
+                    &f.before[std::size_t(y) * std::size_t(f.rect.width)]);
+    bytes = EncodePlacedFrame(f, *table_, quality_, &written);
+  }
   const std::vector<std::size_t> old = stale(f);
   if (std::any_of(old.begin(), old.end(), [&](std::size_t k) { return written[k] == *f.transparentIndex; })) {
     PlacedFrame drawn = f;

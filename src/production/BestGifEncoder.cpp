@@ -50,7 +50,7 @@ void BestGifEncoder::endFirstPass() {
 void BestGifEncoder::startLayout(ClipAnalysisResult analysis) {
   reducer_.emplace(options_, std::move(analysis.palette));
   layout_.emplace(*reducer_, std::move(analysis.kept));
-  shown_.emplace(newShown());
+  shown_.emplace(newShown(options_.quality));
 }
 
 namespace {
@@ -95,7 +95,7 @@ void BestGifEncoder::add(EncoderFrame frame) {
 void BestGifEncoder::encodeFinished(bool last) {
   std::vector<PlacedFrame> done = last ? std::move(*layout_).Finish() : layout_->TakeFinished();
   const auto append = [&](Encoded e) {
-    e.bytes = shown_->Add(e.frame, std::move(e.bytes), std::move(e.written));
+    e.bytes = shown_->Add(std::move(e.frame), std::move(e.bytes), std::move(e.written));
     encoded_->Append(e.bytes.data(), e.bytes.size());
     ++framesWritten_;
   };
@@ -104,7 +104,7 @@ void BestGifEncoder::encodeFinished(bool last) {
     jobs_->Add(
         [&table, frame = std::move(f), quality = options_.quality]() mutable {
           Encoded e;
-          e.bytes = EncodePlacedFrame(frame, table, quality, &e.written);
+          if (!EncodedInOrder(frame, quality)) e.bytes = EncodePlacedFrame(frame, table, quality, &e.written);
           e.frame = std::move(frame);
           return e;
         },
@@ -126,18 +126,19 @@ std::vector<std::vector<std::uint8_t>> BestGifEncoder::encodeFrames(
     ForEachOnWorkers(static_cast<int>(n), settings_.threads, [&](int j) {
       const std::size_t i = first + std::size_t(j);
       PlacedFrame f = frame(i * std::size_t(every));
-      encoded[i] = EncodePlacedFrame(f, table, quality, shown ? &written[std::size_t(j)] : nullptr);
+      if (!shown || !EncodedInOrder(f, quality))
+        encoded[i] = EncodePlacedFrame(f, table, quality, shown ? &written[std::size_t(j)] : nullptr);
       if (shown) frames[std::size_t(j)] = std::move(f);
     }, settings_.idle);
     for (std::size_t j = 0; shown && j < n; ++j)
-      encoded[first + j] = shown->Add(frames[j], std::move(encoded[first + j]), std::move(written[j]));
+      encoded[first + j] = shown->Add(std::move(frames[j]), std::move(encoded[first + j]), std::move(written[j]));
   }
   return encoded;
 }
 
-ShownColours BestGifEncoder::newShown() const {
+ShownColours BestGifEncoder::newShown(int quality) const {
   return ShownColours(options_.width, options_.height, reducer_->Palette().table, reducer_->Palette().transparent,
-                      options_.quality);
+                      quality);
 }
 
 std::vector<Rgb> BestGifEncoder::tableFor(const ShownColours& shown) const {
@@ -208,7 +209,7 @@ PlacedFrame BestGifEncoder::placedFrame(std::size_t index) const {
 
 std::vector<std::uint64_t> BestGifEncoder::encodePlaced(int quality) {
   encoded_->Truncate();
-  shown_.emplace(newShown());
+  shown_.emplace(newShown(quality));
   std::vector<std::uint64_t> sizes;
   // Two frames for each worker at a time.
   const std::size_t batch = 2 * static_cast<std::size_t>(std::max(1, settings_.threads));

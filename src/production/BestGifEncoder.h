@@ -40,7 +40,7 @@ private:
   std::vector<std::vector<std::uint8_t>> encodeFrames(std::size_t count,
                                                       const std::function<PlacedFrame(std::size_t)>& frame,
                                                       int quality, int every, ShownColours* shown = nullptr) const;
-  ShownColours newShown() const;
+  ShownColours newShown(int quality) const;  // for frames encoded at this quality
   // The clip's table as written: fitted to what the frames show (FittedTable).
   std::vector<Rgb> tableFor(const ShownColours& shown) const;
   // Without a size to fit: the frames the layout is done with are compressed beside the layout

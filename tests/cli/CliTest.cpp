@@ -586,41 +586,51 @@ TEST_F(CliTest, BestTellsTheFramesItWrote) {
 }
 
 // --best --quality: 100 is the lossless default; --max-size finds a quality that fits, and refuses
-// with nothing written when even quality 0 does not.
+// with nothing written when even quality 0 does not. Noisy pictures, and one fading slowly (its
+// frames nearly still, encoded in order against what the frames before show).
 TEST_F(CliTest, BestQualityAndMaximumSize) {
-  QStringList noisy;
-  std::uint32_t seed = 1;
-  for (int i = 0; i < 4; ++i) {
-    Bitmap b = Picture24(80, 60, i);
-    for (int y = 0; y < b.height(); ++y)
-      for (int x = 0; x < 3 * b.width(); ++x) {
-        seed = seed * 1103515245u + 12345u;
-        b.row(y)[x] = static_cast<std::uint8_t>(std::clamp(int(b.row(y)[x]) + int(seed >> 28) - 8, 0, 255));
-      }
-    noisy << dir.filePath(QStringLiteral("noisy%1.bmp").arg(i));
-    SaveBmpFile(b, QFile::encodeName(noisy.last()).toStdString());
-  }
-  const auto build = [&](const QString& name, const QStringList& options) {
+  const auto pictures = [&](bool fading) {
+    QStringList files;
+    std::uint32_t seed = 1;
+    for (int i = 0; i < 4; ++i) {
+      if (fading) seed = 1;
+      Bitmap b = Picture24(80, 60, fading ? 0 : i);
+      for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < 3 * b.width(); ++x) {
+          seed = seed * 1103515245u + 12345u;
+          const int light = fading ? 3 * i : 0;
+          b.row(y)[x] = static_cast<std::uint8_t>(std::clamp(int(b.row(y)[x]) + int(seed >> 28) - 8 + light, 0, 255));
+        }
+      files << dir.filePath(QStringLiteral("%1%2.bmp").arg(fading ? "fading" : "noisy").arg(i));
+      SaveBmpFile(b, QFile::encodeName(files.last()).toStdString());
+    }
+    return files;
+  };
+  const auto build = [&](const QString& name, const QStringList& options, const QStringList& files) {
     const QString gif = dir.filePath(name);
-    const CliRun r = cli(QStringList{"build", "--best", "-o", gif} + options + noisy);
+    const CliRun r = cli(QStringList{"build", "--best", "-o", gif} + options + files);
     QFile f(gif);
     return std::pair(r, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
   };
-  const QByteArray lossless = build("default.gif", {}).second;
-  ASSERT_FALSE(lossless.isEmpty());
-  EXPECT_EQ(build("q100.gif", {"--quality", "100"}).second, lossless);
-  const QByteArray low = build("q20.gif", {"--quality", "20"}).second;
-  ASSERT_FALSE(low.isEmpty());
-  EXPECT_LT(low.size(), lossless.size());
+  for (const bool fading : {false, true}) {
+    SCOPED_TRACE(fading ? "fading" : "noisy");
+    const QStringList files = pictures(fading);
+    const QByteArray lossless = build("default.gif", {}, files).second;
+    ASSERT_FALSE(lossless.isEmpty());
+    EXPECT_EQ(build("q100.gif", {"--quality", "100"}, files).second, lossless);
+    const QByteArray low = build("q20.gif", {"--quality", "20"}, files).second;
+    ASSERT_FALSE(low.isEmpty());
+    EXPECT_LT(low.size(), lossless.size());
 
-  const qsizetype limit = (low.size() + lossless.size()) / 2;
-  const auto [fits, fitted] = build("fits.gif", {"--max-size", QString::number(limit)});
-  EXPECT_EQ(fits.exit, 0) << fits.err.toStdString();
-  EXPECT_LE(fitted.size(), limit);
-  EXPECT_GT(fitted.size(), low.size()) << "a higher quality than 20 fits";
-  EXPECT_EQ(build("k.gif", {"--max-size", "1000K"}).second, lossless) << "what fits at 100 stays lossless";
+    const qsizetype limit = (low.size() + lossless.size()) / 2;
+    const auto [fits, fitted] = build("fits.gif", {"--max-size", QString::number(limit)}, files);
+    EXPECT_EQ(fits.exit, 0) << fits.err.toStdString();
+    EXPECT_LE(fitted.size(), limit);
+    EXPECT_GT(fitted.size(), low.size()) << "a higher quality than 20 fits";
+    EXPECT_EQ(build("k.gif", {"--max-size", "1000K"}, files).second, lossless) << "what fits at 100 stays lossless";
+  }
 
-  const auto [refused, nothing] = build("small.gif", {"--max-size", "300"});
+  const auto [refused, nothing] = build("small.gif", {"--max-size", "300"}, pictures(false));
   EXPECT_EQ(refused.exit, 1);
   EXPECT_TRUE(refused.err.contains("does not fit in 300 bytes")) << refused.err.toStdString();
   EXPECT_TRUE(refused.err.contains("Scale the frames to about")) << refused.err.toStdString();

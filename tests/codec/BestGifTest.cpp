@@ -78,10 +78,10 @@ Written Write(const Clip& clip, PaletteKind palette, bool shrink, bool reread = 
   std::vector<std::vector<std::uint8_t>> encoded;
   const ClipPalette& clipPalette = reducer.Palette();
   ShownColours shown(options.width, options.height, clipPalette.table, clipPalette.transparent, quality);
-  for (const PlacedFrame& f : std::move(layout).Finish()) {
-    std::vector<std::uint8_t> written;
-    std::vector<std::uint8_t> bytes = EncodePlacedFrame(f, clipPalette.table, quality, &written);
-    encoded.push_back(shown.Add(f, std::move(bytes), std::move(written)));
+  for (PlacedFrame& f : std::move(layout).Finish()) {
+    std::vector<std::uint8_t> written, bytes;
+    if (!EncodedInOrder(f, quality)) bytes = EncodePlacedFrame(f, clipPalette.table, quality, &written);
+    encoded.push_back(shown.Add(std::move(f), std::move(bytes), std::move(written)));
   }
   const std::vector<Rgb> table =
       fitTable ? FittedTable(clipPalette.table, shown.Fit(), clipPalette.transparent) : clipPalette.table;
