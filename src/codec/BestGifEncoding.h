@@ -38,25 +38,25 @@ std::vector<Rgb> FittedTable(const std::vector<Rgb>& table, const TableFit& fit,
 std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& frame, const std::vector<Rgb>& clipTable,
                                             int quality = kLosslessQuality, std::vector<std::uint8_t>* written = nullptr);
 
-// What a viewer sees, frame after frame, against the source of the frame that drew it: the fit
-// of the global table (a pixel shown by an earlier frame counts too), and below full quality
-// the check that what a see-through pixel shows is still within the budget. Empty fit while
-// every frame keeps the reduction's colours: such a clip keeps its table.
 // Whether the frame is best encoded in order, once the frames before it are shown
 // (ShownColours::Add): a nearly still frame below full quality judges the pixels it may leave
 // see-through against what is really shown, which the lossy coding of those frames changed.
 bool EncodedInOrder(const PlacedFrame& frame, int quality);
 
+// What a viewer sees, frame after frame, against the source of the frame that drew it: the fit
+// of the global table (a pixel shown by an earlier frame counts too), and below full quality
+// the check that what a see-through pixel shows is still within the budget. Empty fit while
+// every frame keeps the reduction's colours: such a clip keeps its table.
 class ShownColours {
 public:
   ShownColours(int width, int height, const std::vector<Rgb>& clipTable, std::optional<std::uint8_t> transparent,
                int quality = kLosslessQuality);
   // In frame order: `frame` as EncodePlacedFrame encoded it at this quality into `bytes`,
   // writing `written` (empty: the frame adds nothing); or, with `bytes` empty (EncodedInOrder),
-  // `frame` encoded here against what the frames before really show. A pixel the frame leaves see-through
-  // shows a colour the coder chose against an earlier frame's source; where that is no longer
-  // the reduced colour nor within the budget of this frame's source, the frame is encoded
-  // again with such pixels drawn. Returns the frame's bytes.
+  // `frame` encoded here against what the frames before really show. A pixel the frame leaves
+  // see-through shows a colour the coder chose against an earlier frame's source; where that is
+  // no longer the reduced colour nor within the budget of this frame's source, the frame is
+  // encoded again with such pixels drawn. Returns the frame's bytes.
   std::vector<std::uint8_t> Add(PlacedFrame frame, std::vector<std::uint8_t> bytes,
                                 std::vector<std::uint8_t> written);
   TableFit Fit() const { return lossy_ ? fit_ : TableFit{}; }
