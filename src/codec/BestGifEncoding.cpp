@@ -26,11 +26,11 @@ constexpr double kBudgetAtZero = 70;
 // runs do: there the old colours are what a viewer expects.
 constexpr double kNearShare = 0.4;
 constexpr double kStillNearShare = 1.0;
-constexpr std::size_t kNearRun = 64, kStillNearRun = 32;
+constexpr std::size_t kNearRun = 64, kStillNearRun = 16;
 // A frame later frames keep nearly as it is (PlacedFrame::lasting) is encoded this share of the
 // way from the quality asked for to full quality: its error is seen on every frame that keeps it
-// (a slow pan at quality 50: 1.8 dB more over the clip for 12 % more bytes).
-constexpr int kLastingShare = 17, kLastingOf = 20;
+// (a slow pan at quality 50: 1.9 dB more over the clip for 19 % more bytes).
+constexpr int kLastingShare = 4, kLastingOf = 5;
 
 // What may be written at a pixel: a colour near its own, only the transparent index (a
 // see-through pixel), or either (the pixel shows what is already on the screen, so the
@@ -53,12 +53,14 @@ struct Carry {
 // pixels per bit than it did while filling.
 class LossyLzw {
 public:
-  LossyLzw(const std::vector<Rgb>& table, int usable, std::optional<std::uint8_t> key, int width, int quality)
+  // `nearlyStill`: the frame draws few pixels, scattered among see-through ones.
+  LossyLzw(const std::vector<Rgb>& table, int usable, std::optional<std::uint8_t> key, int width, int quality,
+           bool nearlyStill)
       : table_(table), usable_(usable), key_(key ? int(*key) : -1), width_(std::max(1, width)) {
     const double budget = LossyErrorBudget(quality);
     budget2_ = float(budget * budget);
     lambda_ = float(kBitsPerBudget / std::max(1.0, budget * budget));
-    damp_ = kDamp * float(std::clamp((quality - 50) / 20.0, 0.0, 1.0));
+    damp_ = nearlyStill ? 0.0f : kDamp * float(std::clamp((quality - 50) / 20.0, 0.0, 1.0));
     for (int c = 0; c < usable_; ++c)
       if (c != key_) {
         entryOf_.push_back(std::uint8_t(c));
@@ -190,7 +192,8 @@ private:
   static constexpr double kBitsPerBudget = 8.0;
   // Share of a pixel's error passed on (down to none at low quality, where the error is large
   // and passing it on costs more bits than it buys PSNR; less than this lets smooth pictures
-  // band where a blur shows it), and how many strings one code may look at: enough to see all
+  // band where a blur shows it; none in a nearly still frame, whose few drawn pixels would only
+  // pass it to each other as noise), and how many strings one code may look at: enough to see all
   // that fit.
   static constexpr float kDamp = 0.3f;
   static constexpr int kVisits = 1000;
@@ -464,7 +467,7 @@ std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vec
     }
     const int usable = static_cast<int>(std::min<std::size_t>(table.size(), std::size_t{1} << size));
     std::vector<std::uint8_t> out;
-    std::make_unique<LossyLzw>(table, usable, f.transparentIndex, f.rect.width, quality)
+    std::make_unique<LossyLzw>(table, usable, f.transparentIndex, f.rect.width, quality, f.nearlyStill)
         ->Encode(f.drawn.data(), f.source.empty() ? nullptr : f.source.data(), slots.data(),
                  keyErrors.empty() ? nullptr : keyErrors.data(), f.drawn.size(), size, out, lossyIndices);
     keep(std::move(out), size, usesKey, lossyIndices);
