@@ -547,20 +547,24 @@ bool EncodedInOrder(const PlacedFrame& f, int quality) {
 
 std::vector<std::uint8_t> ShownColours::Add(PlacedFrame f, std::vector<std::uint8_t> bytes,
                                             std::vector<std::uint8_t> written) {
+  const auto draw = [](PlacedFrame& frame, const std::vector<std::size_t>& pixels) {
+    for (std::size_t k : pixels) {
+      frame.unchanged[k] = 0;
+      if (!frame.before.empty()) frame.before[k] = 0;
+    }
+  };
   if (bytes.empty()) {
     if (!colour_.empty() && !f.before.empty())
       for (int y = 0; y < f.rect.height; ++y)
         std::copy_n(&colour_[std::size_t(f.rect.y + y) * std::size_t(width_) + std::size_t(f.rect.x)], f.rect.width,
                     &f.before[std::size_t(y) * std::size_t(f.rect.width)]);
+    draw(f, stale(f));  // drawn from the start, not found after the encoding
     bytes = EncodePlacedFrame(f, *table_, quality_, &written);
   }
   const std::vector<std::size_t> old = stale(f);
   if (std::any_of(old.begin(), old.end(), [&](std::size_t k) { return written[k] == *f.transparentIndex; })) {
     PlacedFrame drawn = f;
-    for (std::size_t k : old) {
-      drawn.unchanged[k] = 0;
-      if (!drawn.before.empty()) drawn.before[k] = 0;
-    }
+    draw(drawn, old);
     bytes = EncodePlacedFrame(drawn, *table_, quality_, &written);
     show(drawn, written);
   } else {
