@@ -9,6 +9,8 @@ namespace framora {
 
 namespace {
 
+bool HoldsPixels(const LoadedFrame& f) { return f.picture || !f.canvas.pixels.empty(); }
+
 // Waits until done() holds, calling idle at least once and then every tick.
 void waitCallingIdle(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                      const std::function<bool()>& done, const IdleHandler& idle) {
@@ -62,6 +64,7 @@ LoadedFrame FramePipeline::take(int index, const IdleHandler& idle) {
   }
   LoadedFrame frame = std::move(*slot);
   slot.reset();
+  if (HoldsPixels(frame)) --heavy_;
   consumed_ = index + 1;
   lock.unlock();
   wake_.notify_all();
@@ -74,16 +77,22 @@ void FramePipeline::run() {
     int index;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stop_ || next_ >= n || next_ < consumed_ + window_; });
+      wake_.wait(lock, [&] {
+        return stop_ || next_ >= n || (heavy_ < window_ && next_ < consumed_ + kLightWindows * window_);
+      });
       if (stop_ || next_ >= n) return;
       index = next_++;
+      ++heavy_;  // until it is known to hold none
     }
     LoadedFrame frame = load_(index);
+    const bool light = !HoldsPixels(frame);
     {
       std::lock_guard lock(mutex_);
+      if (light) --heavy_;
       results_[static_cast<std::size_t>(index)] = std::move(frame);
     }
     done_.notify_all();
+    if (light) wake_.notify_all();
   }
 }
 

@@ -2,7 +2,9 @@
 // Preparing frames for a build: every frame is loaded and made ready for its encoder on worker
 // threads (the build's frame source), and handed over in row order, so that whatever the caller does with the frames
 // (boxes, adding them to the image) happens as with one thread. Only a small window of
-// frames runs ahead of the one taken, so true-colour pictures are never all held at once.
+// frames that hold pictures runs ahead of the one taken, so true-colour pictures are never all
+// held at once; frames without one (what an encoder kept of a frame itself, reduced) are small
+// and run further ahead, so that a picture read again after them starts early.
 // Also the two other ways the build waits for work: a per-frame job on all workers, and one
 // long step beside a calling thread that keeps the window painting.
 #include "codec/Picture.h"
@@ -43,8 +45,9 @@ using IdleHandler = std::function<void()>;
 
 class FramePipeline {
 public:
-  // threads 0: everything on the calling thread, in take(). window: frames prepared ahead of
-  // the one taken next (at least 1).
+  // threads 0: everything on the calling thread, in take(). window: frames holding a picture
+  // or a canvas prepared ahead of the one taken next (at least 1); frames holding neither run
+  // up to kLightWindows windows ahead.
   FramePipeline(FrameLoader load, int count, int threads, int window);
   ~FramePipeline();
   FramePipeline(const FramePipeline&) = delete;
@@ -53,12 +56,16 @@ public:
   // Frame `index`; call it for 0, 1, 2, ... in order.
   LoadedFrame take(int index, const IdleHandler& idle);
 
+  // A frame without pixels is a byte a pixel at most where a canvas is four.
+  static constexpr int kLightWindows = 4;
+
 private:
   void run();
 
   FrameLoader load_;
   std::vector<std::optional<LoadedFrame>> results_;
   int window_;
+  int heavy_ = 0;  // frames ahead that hold pixels, or are still loading
   std::mutex mutex_;
   std::condition_variable wake_, done_;
   int next_ = 0, consumed_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -57,6 +58,36 @@ TEST(OrderedJobs, AJobsErrorReachesTheCallerAndAStopFromIdleEndsTheWait) {
   Jobs jobs(2, [] { throw Stopped{}; });
   jobs.Add(job(0, 1), [](Bytes) {});
   EXPECT_THROW(jobs.Finish([](Bytes) {}), Stopped);
+}
+
+// Frames that hold a canvas stay within the window; frames that hold none run further ahead,
+// but not without end.
+TEST(FramePipeline, FramesWithoutPixelsRunFurtherAheadThanTheWindow) {
+  constexpr int kWindow = 2;
+  struct Case {
+    bool pixels;
+    int ahead;
+  } cases[] = {{true, kWindow}, {false, FramePipeline::kLightWindows * kWindow}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pixels);
+    std::atomic<int> started{0};
+    FramePipeline pipeline(
+        [&](int) {
+          ++started;
+          LoadedFrame f;
+          if (c.pixels) f.canvas = RgbaImage(1, 1);
+          return f;
+        },
+        40, 2, kWindow);
+    const auto settles = [&](int n) {
+      for (int i = 0; i < 500 && started < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // time to go too far
+      return started.load();
+    };
+    EXPECT_EQ(settles(c.ahead), c.ahead);
+    pipeline.take(0, {});
+    EXPECT_EQ(settles(c.ahead + 1), c.ahead + 1);
+  }
 }
 
 } // namespace
