@@ -22,8 +22,10 @@ constexpr double kBudgetAtZero = 70;
 // left see-through at that error (a slow pan keeps most of its picture so), where it lies in a run
 // of at least kNearRun such or unchanged pixels along a row: scattered ones cost more bits than
 // they save, and farther ones leave smooth pictures standing in old colours a blur shows. In a
-// frame that is nearly still throughout (a slow pan, a fade) the whole budget is taken and shorter
-// runs do: there the old colours are what a viewer expects.
+// frame that is nearly still throughout (a pan, a fade) the whole budget is taken and shorter
+// runs do: there the old colours are what a viewer expects. What a blur shows of them (the mean
+// of their error over 3x3 pixels, as a blur of sigma 1 sees it) still stays within kNearShare:
+// textured pictures leave errors that a blur evens out, smooth ones errors that it shows.
 constexpr double kNearShare = 0.4;
 constexpr double kStillNearShare = 1.0;
 constexpr std::size_t kNearRun = 64, kStillNearRun = 16;
@@ -53,14 +55,14 @@ struct Carry {
 // pixels per bit than it did while filling.
 class LossyLzw {
 public:
-  // `nearlyStill`: the frame draws few pixels, scattered among see-through ones.
+  // `fewMoved`: the frame draws few pixels, scattered among see-through ones.
   LossyLzw(const std::vector<Rgb>& table, int usable, std::optional<std::uint8_t> key, int width, int quality,
-           bool nearlyStill)
+           bool fewMoved)
       : table_(table), usable_(usable), key_(key ? int(*key) : -1), width_(std::max(1, width)) {
     const double budget = LossyErrorBudget(quality);
     budget2_ = float(budget * budget);
     lambda_ = float(kBitsPerBudget / std::max(1.0, budget * budget));
-    damp_ = nearlyStill ? 0.0f : kDamp * float(std::clamp((quality - 50) / 20.0, 0.0, 1.0));
+    damp_ = fewMoved ? 0.0f : kDamp * float(std::clamp((quality - 50) / 20.0, 0.0, 1.0));
     for (int c = 0; c < usable_; ++c)
       if (c != key_) {
         entryOf_.push_back(std::uint8_t(c));
@@ -192,9 +194,9 @@ private:
   static constexpr double kBitsPerBudget = 8.0;
   // Share of a pixel's error passed on (down to none at low quality, where the error is large
   // and passing it on costs more bits than it buys PSNR; less than this lets smooth pictures
-  // band where a blur shows it; none in a nearly still frame, whose few drawn pixels would only
-  // pass it to each other as noise), and how many strings one code may look at: enough to see all
-  // that fit.
+  // band where a blur shows it; none in a frame where few pixels moved, whose few drawn pixels
+  // would only pass it to each other as noise), and how many strings one code may look at:
+  // enough to see all that fit.
   static constexpr float kDamp = 0.3f;
   static constexpr int kVisits = 1000;
   static constexpr int kJudgeEvery = 256;
@@ -382,6 +384,47 @@ std::vector<Rgb> FittedTable(const std::vector<Rgb>& table, const TableFit& fit,
   return out;
 }
 
+namespace {
+// Per pixel of the rectangle, the squared length of the mean over its 3x3 neighbourhood (within
+// the rectangle) of what it showed before minus its source; pixels that showed nothing count as
+// no error.
+std::vector<float> BlurredErrors(const PlacedFrame& f) {
+  const std::size_t w = std::size_t(f.rect.width), h = std::size_t(f.rect.height);
+  std::vector<float> out(w * h);
+  // Each row's means over three pixels across, for the rows above, at and below the one done.
+  std::vector<float> across(3 * 3 * w);
+  const auto fill = [&](std::size_t y) {
+    float* to = &across[(y % 3) * 3 * w];
+    for (std::size_t x = 0; x < w; ++x)
+      for (std::size_t k = 0; k < 3; ++k) {
+        float sum = 0;
+        int n = 0;
+        for (std::size_t xx = x == 0 ? 0 : x - 1; xx <= std::min(x + 1, w - 1); ++xx, ++n) {
+          const std::size_t i = y * w + xx;
+          if (f.before[i] != 0) sum += float((f.before[i] >> (16 - 8 * k)) & 0xFF) - f.source[3 * i + k];
+        }
+        to[3 * x + k] = sum / float(n);
+      }
+  };
+  if (h > 0) fill(0);
+  for (std::size_t y = 0; y < h; ++y) {
+    if (y + 1 < h) fill(y + 1);
+    const std::size_t top = y == 0 ? 0 : y - 1, bottom = std::min(y + 1, h - 1);
+    for (std::size_t x = 0; x < w; ++x) {
+      float d2 = 0;
+      for (std::size_t k = 0; k < 3; ++k) {
+        float sum = 0;
+        for (std::size_t yy = top; yy <= bottom; ++yy) sum += across[(yy % 3) * 3 * w + 3 * x + k];
+        const float m = sum / float(bottom - top + 1);
+        d2 += m * m;
+      }
+      out[y * w + x] = d2;
+    }
+  }
+  return out;
+}
+} // namespace
+
 double LossyErrorBudget(int quality) {
   if (quality >= kLosslessQuality) return 0;
   return kBudgetAtZero * (kLosslessQuality - std::max(0, quality)) / kLosslessQuality + 3;
@@ -437,6 +480,8 @@ std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vec
     const bool near = usesKey && !f.before.empty() && !f.source.empty();
     if (near) keyErrors.assign(f.drawn.size(), 0.0f);
     const double nearBy = (f.nearlyStill ? kStillNearShare : kNearShare) * LossyErrorBudget(quality);
+    const double blurredBy = kNearShare * LossyErrorBudget(quality);
+    const std::vector<float> blurred = near && f.nearlyStill ? BlurredErrors(f) : std::vector<float>();
     for (std::size_t i = 0; i < slots.size(); ++i)
       if (usesKey && f.unchanged[i]) {
         slots[i] = Slot::Either;
@@ -448,7 +493,7 @@ std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vec
           const float d = float((f.before[i] >> (16 - 8 * k)) & 0xFF) - f.source[3 * i + std::size_t(k)];
           d2 += d * d;
         }
-        if (d2 <= nearBy * nearBy) {
+        if (d2 <= nearBy * nearBy && (blurred.empty() || blurred[i] <= blurredBy * blurredBy)) {
           slots[i] = Slot::Either;
           keyErrors[i] = d2;
         }
@@ -467,7 +512,7 @@ std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vec
     }
     const int usable = static_cast<int>(std::min<std::size_t>(table.size(), std::size_t{1} << size));
     std::vector<std::uint8_t> out;
-    std::make_unique<LossyLzw>(table, usable, f.transparentIndex, f.rect.width, quality, f.nearlyStill)
+    std::make_unique<LossyLzw>(table, usable, f.transparentIndex, f.rect.width, quality, f.fewMoved)
         ->Encode(f.drawn.data(), f.source.empty() ? nullptr : f.source.data(), slots.data(),
                  keyErrors.empty() ? nullptr : keyErrors.data(), f.drawn.size(), size, out, lossyIndices);
     keep(std::move(out), size, usesKey, lossyIndices);

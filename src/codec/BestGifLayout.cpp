@@ -265,6 +265,7 @@ void FrameLayout::place(const Rect& region, const std::vector<std::uint8_t>& reg
   PlacedFrame f;
   f.lasting = Lasts(index_);
   f.nearlyStill = NearlyStill(index_);
+  f.fewMoved = f.nearlyStill && kept_[static_cast<std::size_t>(index_)].fewMoved;
   f.global = onGlobal;
   f.palette = std::move(palette);
   f.transparentIndex = transparentIndex;

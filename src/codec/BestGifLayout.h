@@ -42,8 +42,10 @@ struct PlacedFrame {
   // Later frames keep most of its pixels nearly as they are (FrameLayout::Lasts), so that below
   // full quality it is worth drawing closer to its source.
   bool lasting = false;
-  // Its pixels lie mostly near the frame before's (KeptFrame::nearlyStill): a slow pan, a fade.
+  // Its pixels lie mostly near the frame before's (KeptFrame::nearlyStill): a pan, a fade; and few
+  // of them moved at all (KeptFrame::fewMoved): a slow pan.
   bool nearlyStill = false;
+  bool fewMoved = false;
 };
 
 // What a kept frame needs of its own, made on any thread before AddKept: whether the clip's

@@ -37,10 +37,11 @@ constexpr int kAloneErrorShare = 6;
 // Frames of the first pass that change less than a quarter of the canvas are kept while they
 // take no more than this.
 constexpr std::size_t kKeptBudget = std::size_t(256) << 20;
-// A frame is nearly still when at most a tenth of the canvas moved farther than this RGB distance
-// from the frame before (a slow pan over a photograph: under a twentieth).
+// A frame is nearly still when at most a third of the canvas moved farther than this RGB distance
+// from the frame before (a pan over a photograph at a pixel or two a frame: a fifth to three
+// tenths; a slow one: under a twentieth), and few of its pixels moved when at most a tenth did.
 constexpr int kStillDistance = 16;
-constexpr std::size_t kMovedShare = 10;
+constexpr std::size_t kMovedShare = 3, kFewMovedShare = 10;
 
 bool Moved(const std::uint8_t* p, const std::uint8_t* q) {
   if (p[3] != q[3]) return true;
@@ -256,6 +257,7 @@ bool ClipAnalysis::Add(const RgbaImage& frame) {
   }
   k.mostlyNew = changed * 4 >= n * 3;
   k.nearlyStill = lossy && !first && moved * kMovedShare <= n;
+  k.fewMoved = lossy && !first && moved * kFewMovedShare <= n;
   kept_.push_back(std::move(k));
   return kept_.back().kept;
 }

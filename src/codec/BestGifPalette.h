@@ -47,8 +47,10 @@ struct ClipPalette {
 struct KeptFrame {
   bool kept = false;
   bool mostlyNew = false;  // the first frame, or one that changed three quarters of the canvas or more
-  // Below full quality or under a size: one whose pixels lie mostly near those of the frame before.
+  // Below full quality or under a size: one whose pixels lie mostly near those of the frame before,
+  // and one of those where few pixels moved at all.
   bool nearlyStill = false;
+  bool fewMoved = false;
   Rect box;                                                     // around the changed pixels
   std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;   // changed pixels: first, count
   std::vector<std::uint8_t> rgba;                               // their source, run after run

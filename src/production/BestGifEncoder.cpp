@@ -148,7 +148,7 @@ std::vector<Rgb> BestGifEncoder::tableFor(const ShownColours& shown) const {
 namespace {
 // A placed frame in the scratch file: these fields, then its palette, drawn, unchanged, source and before.
 enum Field { kX, kY, kWidth, kHeight, kDisposal, kDelay, kGlobal, kTransparent, kFewUnchanged, kMostlyUnchanged,
-             kLasting, kNearlyStill, kPaletteSize, kDrawnSize, kUnchangedSize, kSourceSize, kBeforeSize, kFields };
+             kLasting, kNearlyStill, kFewMoved, kPaletteSize, kDrawnSize, kUnchangedSize, kSourceSize, kBeforeSize, kFields };
 static_assert(sizeof(Rgb) == 3);
 
 template <typename T>
@@ -170,7 +170,7 @@ void BestGifEncoder::placeFinished(const std::vector<PlacedFrame>& frames) {
     const std::int64_t fields[kFields] = {
         f.rect.x, f.rect.y, f.rect.width, f.rect.height, f.disposal, f.delay, f.global,
         f.transparentIndex ? *f.transparentIndex : -1, f.fewUnchanged, f.mostlyUnchanged, f.lasting, f.nearlyStill,
-        std::int64_t(f.palette.size()), std::int64_t(f.drawn.size()), std::int64_t(f.unchanged.size()),
+        f.fewMoved, std::int64_t(f.palette.size()), std::int64_t(f.drawn.size()), std::int64_t(f.unchanged.size()),
         std::int64_t(f.source.size()), std::int64_t(f.before.size())};
     placed_->Append(reinterpret_cast<const std::uint8_t*>(fields), sizeof fields);
     PutBytes(*placed_, f.palette);
@@ -199,6 +199,7 @@ PlacedFrame BestGifEncoder::placedFrame(std::size_t index) const {
   f.mostlyUnchanged = fields[kMostlyUnchanged] != 0;
   f.lasting = fields[kLasting] != 0;
   f.nearlyStill = fields[kNearlyStill] != 0;
+  f.fewMoved = fields[kFewMoved] != 0;
   GetBytes(*placed_, f.palette, fields[kPaletteSize], at);
   GetBytes(*placed_, f.drawn, fields[kDrawnSize], at);
   GetBytes(*placed_, f.unchanged, fields[kUnchangedSize], at);

@@ -226,16 +226,18 @@ Clip ChangingNoise() {
   return c;
 }
 
-// A camera's frames at least the size of a small video, each new throughout.
-Clip CameraNoise() {
+// A camera's frames at least the size of a small video, each new throughout; with a spread of 8
+// the noise moves most pixels only a little.
+Clip NoisyCamera(int spread) {
   Clip c;
   for (unsigned i = 0; i < 3; ++i) {
-    c.frames.push_back(
-        NoisyGradient(256, 192, 30 + i, 8, [](int x, int y) { return std::array<int, 3>{x, y, 255 - (x + y) / 2}; }));
+    c.frames.push_back(NoisyGradient(256, 192, 30 + i, spread,
+                                     [](int x, int y) { return std::array<int, 3>{x, y, 255 - (x + y) / 2}; }));
     c.delaysMs.push_back(100);
   }
   return c;
 }
+Clip CameraNoise() { return NoisyCamera(8); }
 
 struct Case {
   const char* name;
@@ -475,24 +477,27 @@ TEST(BestGif, LossyFramesStayWithinTheBudgetOfTheSource) {
 }
 
 // A textured picture growing brighter by 7 on every frame: nearly still, but each frame lies
-// farther from the one before than two fifths of the budget at quality 70.
-Clip FadingTexture() {
+// farther from the one before than two fifths of the budget at quality 70, the same way all over
+// (a blur shows it). Flickering, the pixels of every other column grow darker instead (a blur
+// evens it out).
+Clip FadingTexture(bool flickering) {
   Clip c;
   for (int i = 0; i < 4; ++i) {
     c.frames.push_back(NoisyGradient(256, 192, 90, 12, [&](int x, int y) {
-      return std::array<int, 3>{60 + 7 * i + x / 2, 60 + 7 * i + y / 2, 120 + 7 * i};
+      const int step = flickering && x % 2 ? -7 * i : 7 * i;
+      return std::array<int, 3>{60 + step + x / 2, 60 + step + y / 2, 120 + step};
     }));
     c.delaysMs.push_back(100);
   }
   return c;
 }
 
-// Under a block of fresh noise on every frame, a quarter of the canvas: frames that are no longer
+// Under a block of fresh noise on every frame, two fifths of the canvas: frames that are no longer
 // nearly still throughout.
 Clip NoiseOver(Clip c) {
   for (unsigned i = 0; i < c.frames.size(); ++i) {
-    const RgbaImage block = NoisyGradient(128, 96, 70 + i, 60, [](int, int) { return std::array<int, 3>{128, 128, 128}; });
-    for (int y = 0; y < block.height; ++y) std::copy_n(block.at(0, y), 4 * block.width, c.frames[i].at(64, 48 + y));
+    const RgbaImage block = NoisyGradient(160, 128, 70 + i, 60, [](int, int) { return std::array<int, 3>{128, 128, 128}; });
+    for (int y = 0; y < block.height; ++y) std::copy_n(block.at(0, y), 4 * block.width, c.frames[i].at(0, 32 + y));
   }
   return c;
 }
@@ -500,7 +505,7 @@ Clip NoiseOver(Clip c) {
 // Below full quality a pixel still near what the frame before showed may be left see-through, on
 // the clip's table and on a frame's own (where no pixel is unchanged, so that only a lossy coding
 // leaves any out): within two fifths of the budget, or within all of it where the frame is nearly
-// still throughout.
+// still throughout and a blur evens the error out.
 TEST(BestGif, LossyFramesLeaveWhatIsNearlyShownSeeThrough) {
   struct Case {
     Clip (*make)();
@@ -509,9 +514,10 @@ TEST(BestGif, LossyFramesLeaveWhatIsNearlyShownSeeThrough) {
   };
   const Case cases[] = {{SmallNearlyStill, 50, 75},
                         {LargeNearlyStill, 50, 75},
-                        {FadingTexture, 70, 50},
-                        {+[] { return NoiseOver(LargeNearlyStill()); }, 50, 50},
-                        {+[] { return NoiseOver(FadingTexture()); }, 70, -5}};
+                        {+[] { return FadingTexture(true); }, 70, 50},
+                        {+[] { return FadingTexture(false); }, 70, -5},
+                        {+[] { return NoiseOver(LargeNearlyStill()); }, 50, 30},
+                        {+[] { return NoiseOver(FadingTexture(true)); }, 70, -5}};
   for (const Case& c : cases) {
     SCOPED_TRACE("case " + std::to_string(&c - cases));
     const Clip clip = c.make();
@@ -539,7 +545,7 @@ TEST(BestGif, LossyFramesThatLaterFramesKeepAreDrawnCloser) {
     return SquaredError({w.timeline.front()}, {SourceTimeline(clip).front()});
   };
   for (const bool kept : {true, false}) {
-    const Clip clip = kept ? LargeNearlyStill() : CameraNoise();
+    const Clip clip = kept ? LargeNearlyStill() : NoisyCamera(40);
     Clip alone;
     alone.frames = {clip.frames.front()};
     alone.delaysMs = {clip.delaysMs.front()};
