@@ -33,6 +33,11 @@ constexpr std::size_t kNearRun = 64, kStillNearRun = 16;
 // way from the quality asked for to full quality: its error is seen on every frame that keeps it
 // (a slow pan at quality 50: 1.9 dB more over the clip for 19 % more bytes).
 constexpr int kLastingShare = 4, kLastingOf = 5;
+// In a frame where few pixels moved, a pixel left see-through drifts on with the picture: near
+// the edge of the budget it goes stale within a frame or two and is then drawn alone, among
+// see-through ones, the dearest way. Its error is weighed up the nearer it lies to that edge (up
+// to 1 + this at the edge), so that it is drawn while it can still join a run.
+constexpr double kStaleWeight = 8;
 
 // What may be written at a pixel: a colour near its own, only the transparent index (a
 // see-through pixel), or either (the pixel shows what is already on the screen, so the
@@ -495,7 +500,7 @@ std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vec
         }
         if (d2 <= nearBy * nearBy && (blurred.empty() || blurred[i] <= blurredBy * blurredBy)) {
           slots[i] = Slot::Either;
-          keyErrors[i] = d2;
+          keyErrors[i] = f.fewMoved ? float(d2 * (1 + kStaleWeight * d2 / (nearBy * nearBy))) : d2;
         }
       }
     if (near) {

@@ -492,11 +492,12 @@ Clip FadingTexture(bool flickering) {
   return c;
 }
 
-// Under a block of fresh noise on every frame, two fifths of the canvas: frames that are no longer
-// nearly still throughout.
-Clip NoiseOver(Clip c) {
+// Under a block of fresh noise on every frame: frames where more pixels moved than a tenth of the
+// canvas (a block of 96x96, nearly still still), or two fifths of it (160x128, no longer).
+Clip NoiseOver(Clip c, int width = 160, int height = 128) {
   for (unsigned i = 0; i < c.frames.size(); ++i) {
-    const RgbaImage block = NoisyGradient(160, 128, 70 + i, 60, [](int, int) { return std::array<int, 3>{128, 128, 128}; });
+    const RgbaImage block =
+        NoisyGradient(width, height, 70 + i, 60, [](int, int) { return std::array<int, 3>{128, 128, 128}; });
     for (int y = 0; y < block.height; ++y) std::copy_n(block.at(0, y), 4 * block.width, c.frames[i].at(0, 32 + y));
   }
   return c;
@@ -505,7 +506,8 @@ Clip NoiseOver(Clip c) {
 // Below full quality a pixel still near what the frame before showed may be left see-through, on
 // the clip's table and on a frame's own (where no pixel is unchanged, so that only a lossy coding
 // leaves any out): within two fifths of the budget, or within all of it where the frame is nearly
-// still throughout and a blur evens the error out.
+// still throughout and a blur evens the error out. Where few pixels moved at all, one that will
+// soon go stale is drawn instead.
 TEST(BestGif, LossyFramesLeaveWhatIsNearlyShownSeeThrough) {
   struct Case {
     Clip (*make)();
@@ -514,8 +516,9 @@ TEST(BestGif, LossyFramesLeaveWhatIsNearlyShownSeeThrough) {
   };
   const Case cases[] = {{SmallNearlyStill, 50, 75},
                         {LargeNearlyStill, 50, 75},
-                        {+[] { return FadingTexture(true); }, 70, 50},
-                        {+[] { return FadingTexture(false); }, 70, -5},
+                        {+[] { return NoiseOver(FadingTexture(true), 96, 96); }, 70, 8},
+                        {+[] { return NoiseOver(FadingTexture(false), 96, 96); }, 70, -5},
+                        {+[] { return FadingTexture(true); }, 70, -5},
                         {+[] { return NoiseOver(LargeNearlyStill()); }, 50, 30},
                         {+[] { return NoiseOver(FadingTexture(true)); }, 70, -5}};
   for (const Case& c : cases) {
