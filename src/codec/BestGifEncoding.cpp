@@ -390,6 +390,12 @@ std::vector<Rgb> FittedTable(const std::vector<Rgb>& table, const TableFit& fit,
 }
 
 namespace {
+// What pixel i of the frame's rectangle showed before the frame minus its source, in channel k
+// (0: red).
+float BeforeMinusSource(const PlacedFrame& f, std::size_t i, std::size_t k) {
+  return float((f.before[i] >> (16 - 8 * k)) & 0xFF) - f.source[3 * i + k];
+}
+
 // Per pixel of the rectangle, the squared length of the mean over its 3x3 neighbourhood (within
 // the rectangle) of what it showed before minus its source; pixels that showed nothing count as
 // no error.
@@ -406,7 +412,7 @@ std::vector<float> BlurredErrors(const PlacedFrame& f) {
         int n = 0;
         for (std::size_t xx = x == 0 ? 0 : x - 1; xx <= std::min(x + 1, w - 1); ++xx, ++n) {
           const std::size_t i = y * w + xx;
-          if (f.before[i] != 0) sum += float((f.before[i] >> (16 - 8 * k)) & 0xFF) - f.source[3 * i + k];
+          if (f.before[i] != 0) sum += BeforeMinusSource(f, i, k);
         }
         to[3 * x + k] = sum / float(n);
       }
@@ -494,8 +500,8 @@ std::vector<std::uint8_t> EncodePlacedFrame(const PlacedFrame& f, const std::vec
         slots[i] = Slot::Key;
       } else if (near && f.before[i] != 0) {
         float d2 = 0;
-        for (int k = 0; k < 3; ++k) {
-          const float d = float((f.before[i] >> (16 - 8 * k)) & 0xFF) - f.source[3 * i + std::size_t(k)];
+        for (std::size_t k = 0; k < 3; ++k) {
+          const float d = BeforeMinusSource(f, i, k);
           d2 += d * d;
         }
         if (d2 <= nearBy * nearBy && (blurred.empty() || blurred[i] <= blurredBy * blurredBy)) {
